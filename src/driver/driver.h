@@ -1,0 +1,32 @@
+// The engine driver: start-up, the command loop, the diagram, the engine's turn.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+extern int32_t hash_size;          // value of "-hash"; 0 selects the default
+extern bool xboard_mode;           // talking to an xboard front end
+extern bool show_diagram;          // print the board diagram at the console
+extern bool force_mode;            // the engine does not move on its own
+extern int engine_side;            // colour the engine plays, 1 = white
+extern int perft_depth;            // depth of "perft" without a number
+extern int64_t think_clock_start;  // millisecond clock before the last think
+extern int64_t think_clock_end;    // millisecond clock after the last think
+
+// Reads the options; returns unless "-mbook" took over.
+void parse_arguments(int argc, char **argv);
+// Writes the banner and waits two seconds.
+void print_banner();
+// Returns once the given whole seconds have passed on the wall clock.
+void wait_seconds(int seconds);
+// Releases the transposition table and ends the process with exit_code.
+[[noreturn]] void shutdown_program(int exit_code);
+// The command loop; never returns.
+[[noreturn]] void driver_loop();
+// Reads one line (at most 255 characters kept, line feed dropped) into a
+// 256-byte buffer; returns false at end of input with nothing read.
+bool read_input_line(char *buffer, FILE *stream);
+// Draws the board; odd orientation puts white at the bottom.
+void print_board(FILE *stream, int orientation);
+// The whole program: options, banner, tables, new game, command loop.
+[[noreturn]] void run_program(int argc, char **argv);

@@ -1,0 +1,11 @@
+// The driver's settings and flags.
+#include "driver/driver.h"
+
+int32_t hash_size = 0;
+bool xboard_mode = false;
+bool show_diagram = true;
+bool force_mode = false;
+int engine_side = 0;
+int perft_depth = 4;
+int64_t think_clock_start = 0;
+int64_t think_clock_end = 0;

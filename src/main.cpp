@@ -1,0 +1,4 @@
+// KetrilNR: a nightrider chess engine for the console and xboard front ends.
+#include "driver/driver.h"
+
+int main(int argc, char **argv) { run_program(argc, argv); }

@@ -1,0 +1,15 @@
+// Coordinate move text (e2e4, e7e8q) and perft.
+#pragma once
+
+#include <cstdint>
+
+#include "position/types.h"
+
+extern int64_t perft_nodes;  // nodes counted by perft since the caller zeroed it
+
+// Writes the coordinate text of move into text (at least 6 bytes).
+void move_to_text(char *text, Move move);
+// 1 and *move filled when a legal move of the position has exactly this text.
+int text_to_move(const char *text, Move *move);
+// Adds the number of nodes of the legal move tree down to depth to perft_nodes.
+void perft(int depth);

@@ -1,0 +1,45 @@
+// The one global position: board, piece list, counters, key and history.
+#pragma once
+
+#include "position/types.h"
+
+// Room in key_history: far more game plies than any real game has, plus the
+// deepest line the search can walk (max_ply) and the null moves on it.
+constexpr int key_history_size = 12000;
+// A game move is refused when the history holds this many entries: the
+// search below it must still fit.
+constexpr int max_game_plies = key_history_size - 2 * max_ply - 16;
+constexpr int max_piece_slots = 40;
+
+extern int board[board_size];             // piece code on every square; frame squares are off_board
+extern int piece_list[max_piece_slots];   // square of the piece in each slot 1..piece_count, 0 once captured
+extern int square_slot[board_size];       // slot of the piece on each square, 0 for none
+extern int piece_count;                   // highest slot in use
+extern int white_king_square;             // square of the white king
+extern int black_king_square;             // square of the black king
+extern int side_to_move;                  // 1 = white, 0 = black
+extern int ep_square;                     // square passed over by the last double step, else 0
+extern int square_move_count[board_size]; // moves that started or ended on each square
+extern int white_castled;                 // castle kind white played on this line, else 0
+extern int black_castled;                 // castle kind black played on this line, else 0
+extern int fifty_count;                   // plies since the last capture or pawn move
+extern int fifty_saved[max_ply + 64];     // fifty_count saved by make_move at index ply
+extern int ply;                           // distance from the search root
+extern HashKey position_key;              // key of the current position
+extern HashKey key_history[key_history_size]; // keys before each move made since new_game
+extern int history_count;                 // valid entries of key_history
+extern int non_pawn_count;                // knights, bishops, rooks, queens not yet captured (14 at start)
+extern bool captures_only;                // the generator emits only captures and promotions
+extern const int start_position[board_size];
+
+// Sets up the start position and resets the game state and time control.
+void new_game();
+// Renumbers piece_list and square_slot from the board, a1 to h8.
+void rebuild_piece_list();
+// Recomputes the piece list, king squares and counters from the board and
+// compares them with the incremental state (for asserts and tests).
+bool position_is_ok();
+
+// Colour helpers on a code that is known to be a piece (not 0, not 13).
+constexpr bool is_white_piece(int code) { return code != empty && (code & 1); }
+constexpr bool is_black_piece(int code) { return code != off_board && !(code & 1); }
