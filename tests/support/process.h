@@ -1,0 +1,45 @@
+// Runs a program (normally the built ketril) as a child process through
+// pipes: feeds its standard input, collects standard output and standard
+// error, and kills it by pid when a hard timeout runs out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A piece of input written after a pause.
+struct InputStep {
+    int delay_ms;      // wait this long after the previous piece was written
+    std::string text;  // bytes to write (may contain NUL bytes)
+};
+
+struct ProcessOptions {
+    std::vector<std::string> arguments;  // argv[1..]
+    std::string input;                   // written at once after the start
+    std::vector<InputStep> steps;        // written after input, each after its pause
+    bool close_input = true;             // close the child's stdin once all input is written
+    int timeout_ms = 30000;              // the child is killed (SIGKILL) after this
+    std::string working_directory;       // empty: the test's own working directory
+    long close_output_after = -1;        // stop reading and close the child's stdout after
+                                         // this many bytes (0: at once); -1: never
+};
+
+struct ProcessResult {
+    std::string out;            // everything the child wrote to stdout
+    std::string err;            // everything the child wrote to stderr
+    int exit_code = -1;         // exit status; -1 when it did not exit normally
+    int term_signal = 0;        // signal that ended the child, 0 if none
+    bool timed_out = false;     // the child was killed at the timeout
+    long first_output_ms = -1;  // milliseconds from the start to the first stdout byte
+    long elapsed_ms = 0;        // milliseconds from the start until the child was reaped
+};
+
+// Runs the program at path with the given options.
+ProcessResult run_process(const std::string &path, const ProcessOptions &options);
+// Runs the built ketril.
+ProcessResult run_ketril(const ProcessOptions &options);
+// Runs the built ketril with these arguments and this input (stdin then closed).
+ProcessResult run_ketril(const std::string &input, const std::vector<std::string> &arguments = {});
+// A fresh empty directory under the system's temporary directory.
+std::string make_temp_directory();
+// Number of non-overlapping occurrences of needle in haystack.
+int count_occurrences(const std::string &haystack, const std::string &needle);
