@@ -1,0 +1,239 @@
+// Make and unmake. Everything is updated incrementally; unmake restores all
+// but position_key and ep_square, which the caller saved before the make.
+#include "position/makemove.h"
+
+#include "position/keys.h"
+#include "position/position.h"
+
+namespace {
+
+inline bool is_pawn(int code) { return code == white_pawn || code == black_pawn; }
+
+// The first move of a king switches both castling terms of its side to
+// index 0. A rook leaving home switches nothing, so keys are path-dependent
+// in that one respect.
+inline void drop_castling_terms(HashKey *short_keys, HashKey *long_keys, int rook_short,
+                                int rook_long) {
+    xor_key(position_key, short_keys[square_move_count[rook_short] == 0 ? 1 : 0]);
+    xor_key(position_key, long_keys[square_move_count[rook_long] == 0 ? 1 : 0]);
+    xor_key(position_key, short_keys[0]);
+    xor_key(position_key, long_keys[0]);
+}
+
+// Moves the castling rook and its piece-list slot.
+inline void move_castling_rook(int rook, int from, int to) {
+    board[from] = empty;
+    xor_key(position_key, piece_keys[rook][from]);
+    xor_key(position_key, piece_keys[rook][to]);
+    board[to] = rook;
+    ++square_move_count[from];
+    ++square_move_count[to];
+    const int slot = square_slot[from];
+    piece_list[slot] = to;
+    square_slot[to] = slot;
+    square_slot[from] = 0;
+}
+
+inline void unmove_castling_rook(int rook, int from, int to) {
+    board[from] = rook;
+    board[to] = empty;
+    --square_move_count[from];
+    --square_move_count[to];
+    square_slot[from] = square_slot[to];
+    square_slot[to] = 0;
+    piece_list[square_slot[from]] = from;
+}
+
+} // namespace
+
+void make_move(MoveList list, int i) {
+    Move &move = list[i];
+    const int from = move.from;
+    const int to = move.to;
+    const int promoted = move.promoted;
+
+    key_history[history_count++] = position_key;
+
+    const int mover = board[from];
+    const int victim = board[to];
+
+    // key: mover off its square and onto the target, the victim off, the old
+    // en-passant square off, the side to move switched
+    xor_key(position_key, piece_keys[mover][from]);
+    xor_key(position_key, piece_keys[victim][to]);
+    xor_key(position_key, piece_keys[mover][to]);
+    xor_key(position_key, ep_keys[ep_square]);
+    xor_key(position_key, side_keys[0]);
+    xor_key(position_key, side_keys[1]);
+
+    fifty_saved[ply] = fifty_count;
+    if (is_pawn(mover))
+        fifty_count = 0;
+    else if (victim == empty)
+        ++fifty_count;
+    else
+        fifty_count = 0;
+
+    // piece list: the victim leaves its slot (slot 0 is scratch when there is none)
+    move.captured_slot = static_cast<uint8_t>(square_slot[to]);
+    piece_list[square_slot[to]] = 0;
+    piece_list[square_slot[from]] = to;
+    square_slot[to] = square_slot[from];
+    square_slot[from] = 0;
+
+    if (victim != empty && !is_pawn(victim)) --non_pawn_count;
+
+    if (is_pawn(mover)) {
+        const int forward = mover == white_pawn ? 12 : -12;
+        if (promoted != 0) {
+            ep_square = 0;
+            ++square_move_count[to];
+            xor_key(position_key, piece_keys[mover][to]);
+            xor_key(position_key, piece_keys[promoted][to]);
+            board[to] = promoted;
+            board[from] = empty;
+            ++square_move_count[from];
+        } else if (move.ep != 0) {
+            // the captured pawn stands behind the target square
+            const int victim_square = to - forward;
+            const int victim_pawn = mover == white_pawn ? black_pawn : white_pawn;
+            board[to] = mover;
+            ep_square = 0;
+            xor_key(position_key, piece_keys[victim_pawn][victim_square]);
+            board[from] = empty;
+            board[victim_square] = empty;
+            ++square_move_count[to];
+            ++square_move_count[from];
+            ++square_move_count[victim_square];
+            move.captured_slot = static_cast<uint8_t>(square_slot[victim_square]);
+            piece_list[square_slot[victim_square]] = 0;
+            square_slot[victim_square] = 0;
+        } else {
+            if (to == from + 2 * forward) {
+                ep_square = from + forward;
+                xor_key(position_key, ep_keys[ep_square]);
+            } else {
+                ep_square = 0;
+            }
+            board[to] = mover;
+            board[from] = empty;
+            ++square_move_count[to];
+            ++square_move_count[from];
+        }
+        side_to_move ^= 1;
+        return;
+    }
+
+    ep_square = 0;
+    if (mover == white_king) {
+        if (square_move_count[e1] == 0)
+            drop_castling_terms(castle_keys_white_short, castle_keys_white_long, h1, a1);
+        white_king_square = to;
+        board[to] = white_king;
+        board[from] = empty;
+        ++square_move_count[to];
+        ++square_move_count[from];
+        if (move.castle == castle_white_short) {
+            move_castling_rook(white_rook, h1, f1);
+            white_castled = castle_white_short;
+        } else if (move.castle == castle_white_long) {
+            move_castling_rook(white_rook, a1, d1);
+            white_castled = castle_white_long;
+        }
+    } else if (mover == black_king) {
+        if (square_move_count[e8] == 0)
+            drop_castling_terms(castle_keys_black_short, castle_keys_black_long, h8, a8);
+        black_king_square = to;
+        board[to] = black_king;
+        board[from] = empty;
+        ++square_move_count[to];
+        ++square_move_count[from];
+        if (move.castle == castle_black_short) {
+            move_castling_rook(black_rook, h8, f8);
+            black_castled = castle_black_short;
+        } else if (move.castle == castle_black_long) {
+            move_castling_rook(black_rook, a8, d8);
+            black_castled = castle_black_long;
+        }
+    } else {
+        board[to] = mover;
+        board[from] = empty;
+        ++square_move_count[to];
+        ++square_move_count[from];
+    }
+    side_to_move ^= 1;
+}
+
+void unmake_move(MoveList list, int i) {
+    const Move &move = list[i];
+    const int from = move.from;
+    const int to = move.to;
+    const int victim = move.captured;
+    const int slot = move.captured_slot;
+
+    --history_count;
+    fifty_count = fifty_saved[ply];
+
+    square_slot[from] = square_slot[to];
+    square_slot[to] = slot;
+    piece_list[slot] = to;
+    piece_list[square_slot[from]] = from;
+
+    if (victim != empty && !is_pawn(victim)) ++non_pawn_count;
+
+    const int piece = board[to];
+    side_to_move ^= 1;
+    if (is_pawn(piece)) {
+        if (move.ep != 0) {
+            const int victim_square = piece == white_pawn ? to - 12 : to + 12;
+            board[to] = empty;
+            board[from] = piece;
+            board[victim_square] = piece == white_pawn ? black_pawn : white_pawn;
+            --square_move_count[to];
+            --square_move_count[from];
+            --square_move_count[victim_square];
+            square_slot[victim_square] = slot;
+            piece_list[slot] = victim_square;
+            square_slot[to] = 0;
+        } else {
+            board[to] = victim;
+            board[from] = piece;
+            --square_move_count[to];
+            --square_move_count[from];
+        }
+        return;
+    }
+
+    if (piece == white_king) {
+        white_king_square = from;
+        board[to] = victim;
+        board[from] = white_king;
+        --square_move_count[to];
+        --square_move_count[from];
+        if (move.castle == castle_white_short) {
+            unmove_castling_rook(white_rook, h1, f1);
+            white_castled = 0;
+        } else if (move.castle == castle_white_long) {
+            unmove_castling_rook(white_rook, a1, d1);
+            white_castled = 0;
+        }
+    } else if (piece == black_king) {
+        black_king_square = from;
+        board[to] = victim;
+        board[from] = black_king;
+        --square_move_count[to];
+        --square_move_count[from];
+        if (move.castle == castle_black_short) {
+            unmove_castling_rook(black_rook, h8, f8);
+            black_castled = 0;
+        } else if (move.castle == castle_black_long) {
+            unmove_castling_rook(black_rook, a8, d8);
+            black_castled = 0;
+        }
+    } else {
+        board[to] = victim;
+        board[from] = move.promoted != 0 ? ((piece & 1) ? white_pawn : black_pawn) : piece;
+        --square_move_count[to];
+        --square_move_count[from];
+    }
+}

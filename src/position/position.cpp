@@ -1,0 +1,149 @@
+// The global position and the two operations that set it up.
+#include "position/position.h"
+
+#include "position/keys.h"
+#include "search/search.h"
+
+int board[board_size];
+int piece_list[max_piece_slots];
+int square_slot[board_size];
+int piece_count;
+int white_king_square;
+int black_king_square;
+int side_to_move;
+int ep_square;
+int square_move_count[board_size];
+int white_castled;
+int black_castled;
+int fifty_count;
+int fifty_saved[max_ply + 64];
+int ply;
+HashKey position_key;
+HashKey key_history[key_history_size];
+int history_count;
+int non_pawn_count;
+bool captures_only;
+
+// Frame squares 0, empty squares 13, the pieces in their usual array.
+constexpr int F = off_board;
+constexpr int E = empty;
+const int start_position[board_size] = {
+    F, F, F,  F, F,  F,  F, F,  F,  F, F, F,  //
+    F, F, F,  F, F,  F,  F, F,  F,  F, F, F,  //
+    F, F, 7,  3, 11, 9,  5, 11, 3,  7, F, F,  // rank 1
+    F, F, 1,  1, 1,  1,  1, 1,  1,  1, F, F,  // rank 2
+    F, F, E,  E, E,  E,  E, E,  E,  E, F, F,  // rank 3
+    F, F, E,  E, E,  E,  E, E,  E,  E, F, F,  // rank 4
+    F, F, E,  E, E,  E,  E, E,  E,  E, F, F,  // rank 5
+    F, F, E,  E, E,  E,  E, E,  E,  E, F, F,  // rank 6
+    F, F, 2,  2, 2,  2,  2, 2,  2,  2, F, F,  // rank 7
+    F, F, 8,  4, 12, 10, 6, 12, 4,  8, F, F,  // rank 8
+    F, F, F,  F, F,  F,  F, F,  F,  F, F, F,  //
+    F, F, F,  F, F,  F,  F, F,  F,  F, F, F,  //
+};
+
+void new_game() {
+    for (int square = 0; square < board_size; ++square) {
+        board[square] = start_position[square];
+        square_move_count[square] = 0;
+    }
+    black_king_square = e8;
+    side_to_move = white;
+    ep_square = 0;
+    white_king_square = e1;
+    white_castled = 0;
+    black_castled = 0;
+    fifty_count = 0;
+    history_count = 0;
+    game_result = result_none;
+    captures_only = false;
+    non_pawn_count = 14;
+
+    post_thinking = true;
+    moves_per_control = 30;
+    minutes_per_game = 10;
+    base_time = 10 * 6000;
+    time_bank = 0;
+
+    rebuild_piece_list();
+    position_key = compute_position_key();
+}
+
+void rebuild_piece_list() {
+    piece_list[0] = 0;
+    int n = 0;
+    for (int square = first_square; square <= last_square; ++square) {
+        int code = board[square];
+        if (code != off_board && code != empty) {
+            ++n;
+            piece_list[n] = square;
+            square_slot[square] = n;
+        } else {
+            square_slot[square] = 0;
+        }
+    }
+    piece_count = n;
+}
+
+// The key without castling terms; the castling terms are path-dependent
+// (a rook move never switches them), so only their combination is checked.
+static bool key_is_consistent() {
+    HashKey base = compute_position_key();
+    auto right = [](int king_home, int rook_home) {
+        return square_move_count[king_home] == 0 && square_move_count[rook_home] == 0 ? 1 : 0;
+    };
+    xor_key(base, castle_keys_white_short[right(e1, h1)]);
+    xor_key(base, castle_keys_white_long[right(e1, a1)]);
+    xor_key(base, castle_keys_black_short[right(e8, h8)]);
+    xor_key(base, castle_keys_black_long[right(e8, a8)]);
+    for (int choice = 0; choice < 16; ++choice) {
+        HashKey key = base;
+        xor_key(key, castle_keys_white_short[choice & 1]);
+        xor_key(key, castle_keys_white_long[(choice >> 1) & 1]);
+        xor_key(key, castle_keys_black_short[(choice >> 2) & 1]);
+        xor_key(key, castle_keys_black_long[(choice >> 3) & 1]);
+        if (same_key(key, position_key)) return true;
+    }
+    return false;
+}
+
+bool position_is_ok() {
+    if (side_to_move != white && side_to_move != black) return false;
+    if (piece_count < 0 || piece_count >= max_piece_slots) return false;
+    int pieces_on_board = 0;
+    for (int square = 0; square < board_size; ++square) {
+        int code = board[square];
+        bool inside = square >= first_square && square <= last_square && file_of(square) < 8;
+        if (!inside) {
+            if (code != off_board) return false;
+            continue;
+        }
+        if (code <= off_board || code > empty) return false;
+        if (code == empty) {
+            if (square_slot[square] != 0) return false;
+            continue;
+        }
+        ++pieces_on_board;
+        int slot = square_slot[square];
+        if (slot < 1 || slot > piece_count || piece_list[slot] != square) return false;
+    }
+    int live_slots = 0;
+    for (int slot = 1; slot <= piece_count; ++slot) {
+        int square = piece_list[slot];
+        if (square == 0) continue;
+        ++live_slots;
+        if (square < first_square || square > last_square || square_slot[square] != slot)
+            return false;
+    }
+    if (live_slots != pieces_on_board) return false;
+    if (board[white_king_square] != white_king || board[black_king_square] != black_king)
+        return false;
+    if (ep_square != 0) {
+        int rank = rank_of(ep_square);
+        if (ep_square < first_square || ep_square > last_square || (rank != 2 && rank != 5))
+            return false;
+    }
+    if (history_count < 0 || history_count > key_history_size) return false;
+    if (fifty_count < 0 || non_pawn_count < 0) return false;
+    return key_is_consistent();
+}
