@@ -1,0 +1,312 @@
+// The alpha-beta search: root, inner nodes and quiescence.
+#include "search/alphabeta.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "eval/eval.h"
+#include "position/attack.h"
+#include "position/keys.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
+#include "position/position.h"
+#include "search/ordering.h"
+#include "search/search.h"
+#include "search/table.h"
+#include "search/think.h"
+#include "search/timing.h"
+
+namespace {
+
+// Whether the side to move stands in check.
+inline bool side_in_check() {
+    return is_attacked(side_to_move ? white_king_square : black_king_square, side_to_move ^ 1);
+}
+
+// Whether the move just made left its mover's king safe.
+inline bool move_was_legal(const Move &move) {
+    if (move.castle != castle_none) return castle_path_safe(move.castle);
+    return !is_attacked(side_to_move ? black_king_square : white_king_square, side_to_move);
+}
+
+// The line of this ply becomes the move followed by the line of the next ply.
+inline void update_pv(const Move &move) {
+    pv_table[ply][ply] = move;
+    const int next_length = pv_length[ply + 1];
+    for (int j = ply + 1; j < next_length; j++)
+        pv_table[ply][j] = pv_table[ply + 1][j];
+    pv_length[ply] = next_length;
+}
+
+// A position of the current line (the root included) seen once before, or a
+// position of the game before the root seen twice: both are draws.
+bool is_repetition() {
+    const int n = history_count;
+    const int line_start = std::max(n - fifty_count, n - ply + 1);
+    for (int i = n - 2; i >= 0 && i >= line_start; i -= 2)
+        if (same_key(key_history[i], position_key)) return true;
+    if (fifty_count < 6) return false;
+    int matches = 0;
+    for (int i = n - ply - (ply % 2); i >= 0 && i >= n - fifty_count; i -= 2)
+        if (same_key(key_history[i], position_key) && ++matches == 2) return true;
+    return false;
+}
+
+// Threefold repetition of the root position in the game.
+bool root_is_repeated() {
+    if (fifty_count < 6) return false;
+    const int n = history_count;
+    int matches = 0;
+    for (int i = n - 2; i >= 0 && i >= n - fifty_count; i -= 2)
+        if (same_key(key_history[i], position_key) && ++matches == 2) return true;
+    return false;
+}
+
+} // namespace
+
+Move root_search(int depth) {
+    ply = 1;
+    // threefold repetition
+    if (root_is_repeated()) {
+        game_result = result_repetition;
+        root_score = 0;
+        pv_length[1] = 0;
+        return no_move;
+    }
+    stop_search = false;
+    iteration_discarded = false;
+    score_dropped = false;
+    follow_pv = true;
+    root_non_pawn_count = non_pawn_count;
+    pv_length[1] = 1;
+
+    // The root takes its hash move, never a score, from the table.
+    Move hash_move = no_move;
+    const HashEntry &entry = hash_slot();
+    if (entry.key_low == position_key.low && entry.key_high == position_key.high)
+        hash_move = entry.move;
+
+    // the root extends checks by one ply
+    const bool in_check = side_in_check();
+    const int child_depth = in_check ? depth : depth - 1;
+
+    MoveList list;
+    int scores[max_moves];
+    int count = 0;
+    generate_moves(list, &count);
+    order_moves(list, scores, count, hash_move);
+
+    const HashKey saved_key = position_key;
+    const int saved_ep = ep_square;
+    int best = -mate_value;
+    Move best_move = no_move;
+    bool searched = false;
+    for (int i = next_move(scores, count); i >= 0; i = next_move(scores, count)) {
+        make_move(list, i);
+        ply++;
+        const bool legal = is_legal_move(list, i);
+        int score = 0;
+        if (legal) {
+            node_count++;
+            score = -search(-mate_value, -best, child_depth, true);
+            if (stop_search && !searched) iteration_discarded = true;
+            searched = true;
+        }
+        ply--;
+        unmake_move(list, i);
+        position_key = saved_key;
+        ep_square = saved_ep;
+        if (stop_search) return best_move;
+        if (legal && score > best) {
+            const Move &move = list[i];
+            record_killer(move, score);
+            best = score;
+            root_score = score;
+            add_history(move, iteration_depth);
+            best_move = move;
+            if (score + root_drop_margin < previous_root_score) score_dropped = true;
+            store_hash(iteration_depth, score, move, bound_exact);
+            update_pv(move);
+            if (post_thinking && iteration_depth >= 3) print_thinking(score);
+        }
+    }
+
+    // game end
+    if (!searched) {
+        if (in_check)
+            game_result = side_to_move ? result_black_mates : result_white_mates;
+        else
+            game_result = result_stalemate;
+        return no_move;
+    }
+    if (fifty_count > 100) {
+        game_result = result_fifty_moves;
+        root_score = 0;
+        pv_length[1] = 0;
+        return no_move;
+    }
+    // the best move mates at once
+    if (best == mate_value - 2)
+        game_result = side_to_move ? result_white_mates : result_black_mates;
+    return best_move;
+}
+
+int search(int alpha, int beta, int depth, bool null_allowed) {
+    // time and input check
+    if (iteration_depth > 3 && (node_count & 4095) == 0) {
+        check_time();
+        if (stop_search) return 0;
+    }
+    // Set before any early return, so that the parent never copies a stale
+    // line from this ply.
+    pv_length[ply] = ply;
+
+    // draw by repetition
+    if (fifty_count >= 4 && is_repetition()) return 0;
+
+    // transposition table
+    Move hash_move = no_move;
+    if (hash_slot().key_low == position_key.low) {
+        int value = 0;
+        const ProbeVerdict verdict = probe_hash(alpha, beta, depth, &hash_move, &value);
+        if (verdict == probe_cut) return value;
+        if (verdict == probe_no_null) null_allowed = false;
+    }
+
+    const bool in_check = side_in_check();
+    int extension = 0;
+    if (in_check) {
+        // check extension
+        if (ply < check_extension_plies) extension = 1;
+    } else if (null_allowed && non_pawn_count >= 5 && depth >= 3) {
+        // null move: pass, and see whether a reduced search still fails high
+        const HashKey saved_key = position_key;
+        const int saved_ep = ep_square;
+        fifty_count++;
+        key_history[history_count++] = position_key;
+        xor_key(position_key, side_keys[0]);
+        xor_key(position_key, side_keys[1]);
+        xor_key(position_key, ep_keys[ep_square]);
+        xor_key(position_key, ep_keys[0]);
+        side_to_move ^= 1;
+        ply++;
+        ep_square = 0;
+        const int score = -search(-beta, -beta + 1, depth - 3, false);
+        ply--;
+        ep_square = saved_ep;
+        side_to_move ^= 1;
+        position_key = saved_key;
+        history_count--;
+        fifty_count--;
+        if (stop_search) return 0;
+        if (score >= beta) return beta;
+        // mate-threat extension: passing would get this side mated
+        if (score < mate_threat_score && ply < mate_threat_last_ply) extension = 1;
+    }
+
+    // horizon
+    if (depth + extension == 0) {
+        captures_only = true;
+        const int score = quiescence(alpha, beta, quiescence_plies);
+        captures_only = false;
+        return score;
+    }
+
+    MoveList list;
+    int scores[max_moves];
+    int count = 0;
+    generate_moves(list, &count);
+    order_moves(list, scores, count, hash_move);
+
+    const HashKey saved_key = position_key;
+    const int saved_ep = ep_square;
+    const int entry_alpha = alpha;
+    const int child_depth = depth + extension - 1;
+    bool searched = false;
+    for (int i = next_move(scores, count); i >= 0; i = next_move(scores, count)) {
+        make_move(list, i);
+        ply++;
+        const bool legal = move_was_legal(list[i]);
+        int score = 0;
+        if (legal) {
+            node_count++;
+            score = -search(-beta, -alpha, child_depth, true);
+            searched = true;
+        }
+        ply--;
+        unmake_move(list, i);
+        position_key = saved_key;
+        ep_square = saved_ep;
+        if (stop_search) return 0;
+        if (legal && score > alpha) {
+            const Move &move = list[i];
+            add_history(move, depth);
+            if (score >= beta) {
+                record_killer(move, score);
+                store_hash(depth, score, move, bound_lower);
+                return beta;
+            }
+            alpha = score;
+            update_pv(move);
+        }
+    }
+
+    int score = alpha;
+    if (!searched) {
+        // checkmate or stalemate
+        score = in_check ? ply - mate_value : 0;
+    } else if (fifty_count > 100) {
+        return 0;
+    }
+    if (score > entry_alpha)
+        store_hash(depth, score, searched ? pv_table[ply][ply] : no_move, bound_exact);
+    else
+        store_hash(depth, score, no_move, bound_upper);
+    return score;
+}
+
+int quiescence(int alpha, int beta, int depth) {
+    pv_length[ply] = ply;
+    if (depth == 0) return evaluate();
+
+    // stand pat
+    const int stand_pat = evaluate();
+    if (stand_pat >= beta) return stand_pat;
+    if (stand_pat >= alpha) alpha = stand_pat;
+
+    MoveList list;
+    int scores[max_moves];
+    int count = 0;
+    generate_moves(list, &count);
+    order_moves(list, scores, count, no_move);
+
+    const HashKey saved_key = position_key;
+    const int saved_ep = ep_square;
+    bool searched = false;
+    for (int i = next_move(scores, count); i >= 0; i = next_move(scores, count)) {
+        make_move(list, i);
+        ply++;
+        const bool legal = move_was_legal(list[i]);
+        int score = 0;
+        if (legal) {
+            node_count++;
+            qnode_count++;
+            score = -quiescence(-beta, -alpha, depth - 1);
+            searched = true;
+        }
+        ply--;
+        unmake_move(list, i);
+        position_key = saved_key;
+        ep_square = saved_ep;
+        if (legal && score > alpha) {
+            const Move &move = list[i];
+            if (score >= beta) {
+                record_killer(move, score);
+                return beta;
+            }
+            alpha = score;
+            update_pv(move);
+        }
+    }
+    return searched ? alpha : stand_pat;
+}

@@ -1,0 +1,141 @@
+// The transposition table: sizing, probing, storing and the principal
+// variation read back from it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/driver.h"
+#include "position/attack.h"
+#include "position/makemove.h"
+#include "position/notation.h"
+#include "position/position.h"
+#include "search/search.h"
+#include "search/table.h"
+
+uint64_t hash_entries_for_size(int64_t size) {
+    if (size == 0) size = 8;
+    const uint64_t budget = static_cast<uint64_t>(size) << 19;
+    uint64_t entries = 2;
+    while (entries * hash_entry_bytes <= budget)
+        entries <<= 1;
+    return entries;
+}
+
+void allocate_hash_table() {
+    if (hash_size == 0) hash_size = 8;
+    const uint64_t entries = hash_entries_for_size(hash_size);
+    if (entries > max_hash_entries) {
+        std::fprintf(stderr, "Hash size %d is too large: at most %llu hash entries are possible\n",
+                     hash_size, static_cast<unsigned long long>(max_hash_entries));
+        shutdown_program(1);
+    }
+    const uint64_t bytes = entries * hash_entry_bytes;
+    hash_table = static_cast<HashEntry *>(std::malloc(bytes));
+    if (hash_table == nullptr) {
+        std::fprintf(stderr, "Couldn't allocate memory for hash tables!\n");
+        shutdown_program(1);
+    }
+    hash_mask = entries - 1;
+    std::printf("\nMemory Allocation:\n");
+    std::printf("%lu hash entries * %lu bytes/entry = %lu kb of RAM\n",
+                static_cast<unsigned long>(entries), static_cast<unsigned long>(hash_entry_bytes),
+                static_cast<unsigned long>(bytes / 1024));
+    clear_hash_table();
+}
+
+void free_hash_table() {
+    std::free(hash_table);
+    hash_table = nullptr;
+    hash_mask = 0;
+}
+
+void clear_hash_table() {
+    if (hash_table != nullptr) std::memset(hash_table, 0, (hash_mask + 1) * hash_entry_bytes);
+}
+
+void clear_hash_depths() {
+    if (hash_table == nullptr) return;
+    for (uint64_t i = 0; i <= hash_mask; i++)
+        hash_table[i].depth = 0;
+}
+
+// A mate score counts plies from the root; in the table it counts from the
+// stored position, so that it stays right when the position is met at
+// another distance from the root.
+int score_to_table(int score, int at_ply) {
+    if (score > mate_threshold) return score + at_ply;
+    if (score < -mate_threshold) return score - at_ply;
+    return score;
+}
+
+int score_from_table(int score, int at_ply) {
+    if (score > mate_threshold) return score - at_ply;
+    if (score < -mate_threshold) return score + at_ply;
+    return score;
+}
+
+ProbeVerdict probe_hash(int alpha, int beta, int depth, Move *hash_move, int *value) {
+    const HashEntry &entry = hash_slot();
+    if (entry.key_low != position_key.low || entry.key_high != position_key.high) return probe_miss;
+    *hash_move = entry.move;
+    const int score = score_from_table(entry.score, ply);
+    // An upper bound from nearly full depth says a null move would fail too.
+    ProbeVerdict verdict = probe_miss;
+    if (entry.depth >= depth - 2 && score < beta && entry.bound == bound_upper)
+        verdict = probe_no_null;
+    if (entry.depth < depth) return verdict;
+    if (entry.bound == bound_upper && score <= alpha) {
+        *value = alpha;
+        return probe_cut;
+    }
+    if (entry.bound == bound_lower && score >= beta) {
+        *value = beta;
+        return probe_cut;
+    }
+    if (entry.bound == bound_exact) {
+        *value = score;
+        return probe_cut;
+    }
+    return verdict;
+}
+
+void store_hash(int depth, int score, Move move, int bound) {
+    HashEntry &entry = hash_slot();
+    // depth-preferred: a shallower result never replaces a deeper one
+    if (depth < entry.depth) return;
+    entry.key_low = position_key.low;
+    entry.key_high = position_key.high;
+    entry.depth = static_cast<uint8_t>(depth);
+    entry.score = score_to_table(score, ply);
+    entry.move = move;
+    entry.bound = static_cast<uint8_t>(bound);
+}
+
+void pv_from_hash(int n) {
+    if (n == 0) return;
+    const HashEntry &entry = hash_slot();
+    if (entry.key_low != position_key.low || entry.key_high != position_key.high) return;
+    // The stored move may belong to another position with the same key, so
+    // it is only trusted as a legal move of this one.
+    char text[6];
+    move_to_text(text, entry.move);
+    MoveList list;
+    if (!text_to_move(text, &list[0])) return;
+    const Move move = list[0];
+    pv_table[1][iteration_depth - n + 1] = move;
+    pv_length[1] = iteration_depth - n + 2;
+
+    const HashKey saved_key = position_key;
+    const int saved_ep = ep_square;
+    make_move(list, 0);
+    ply++;
+    const bool legal =
+        move.castle != castle_none
+            ? castle_path_safe(move.castle)
+            : !is_attacked(side_to_move ? black_king_square : white_king_square, side_to_move);
+    if (legal) pv_from_hash(n - 1);
+    ply--;
+    unmake_move(list, 0);
+    ep_square = saved_ep;
+    position_key = saved_key;
+}

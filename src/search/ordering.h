@@ -1,0 +1,48 @@
+// Move ordering: capture values, the hash move, the previous iteration's line,
+// three killer moves per ply and the history table.
+#pragma once
+
+#include "position/types.h"
+
+// History values stop growing here, so that a very long think can never turn
+// an ordering score negative (a negative score would hide the move from the
+// pick-best loop).
+constexpr int history_limit = 1 << 30;
+
+extern const int order_values[piece_code_count];   // capture value by piece code
+extern int history_scores[board_size][board_size]; // by from and to square; sums of depths
+extern Move killer1[max_ply];                      // best killer move of each ply
+extern Move killer2[max_ply];                      // second killer move of each ply
+extern Move killer3[max_ply];                      // third killer move of each ply
+extern int killer1_score[max_ply];                 // score that made killer1 of each ply
+extern int killer2_score[max_ply];                 // score that made killer2 of each ply
+extern bool follow_pv; // the nodes on the way down still walk the previous iteration's line
+
+// Scores every move of list[0..count-1] into scores[] (all scores >= 0).
+void order_moves(const Move *list, int *scores, int count, Move hash_move);
+// Records a move that cut off (or became the best root move) at the current ply.
+void record_killer(Move move, int score);
+// Adds a search depth to the history value of a move.
+inline void add_history(const Move &move, int depth) {
+    int &value = history_scores[move.from][move.to];
+    value = value + depth < history_limit ? value + depth : history_limit;
+}
+// Clears history and killers (start of every think).
+void clear_ordering_tables();
+// Resets the two killer score tables, keeping the moves (after every iteration).
+void reset_killer_scores();
+
+// Pick-best: the index of the first move with the highest score above -1,
+// which is then marked as taken; -1 when every move has been taken.
+inline int next_move(int *scores, int count) {
+    int best = -1;
+    int best_index = -1;
+    for (int i = 0; i < count; i++) {
+        if (scores[i] > best) {
+            best = scores[i];
+            best_index = i;
+        }
+    }
+    if (best_index >= 0) scores[best_index] = -1;
+    return best_index;
+}

@@ -1,0 +1,42 @@
+// Probing and filling the transposition table, and the principal variation
+// rebuilt from it. The table itself and its allocation are in hash.h.
+#pragma once
+
+#include "position/position.h"
+#include "position/types.h"
+#include "search/hash.h"
+
+// Size of one entry in bytes, as the sizing rule and the memory report count it.
+constexpr uint64_t hash_entry_bytes = 24;
+// The largest table: key_low (32 bits) must be able to index every entry.
+constexpr uint64_t max_hash_entries = uint64_t{1} << 32;
+
+// What a probe tells the node.
+enum ProbeVerdict : int {
+    probe_miss = 0,    // go on
+    probe_no_null = 1, // go on, but a null move would not reach beta
+    probe_cut = 2,     // return the value
+};
+
+// Number of entries for a "-hash" size (0 selects 8): the smallest power of
+// two 2^k, k >= 1, whose 24-byte entries exceed hash_size << 19 bytes.
+uint64_t hash_entries_for_size(int64_t size);
+
+// The entry the current position maps to.
+inline HashEntry &hash_slot() {
+    return hash_table[position_key.low & hash_mask];
+}
+
+// Probes the entry of the current position (at the current ply) for a node
+// with this window and depth; fills *hash_move and, on a cut, *value.
+ProbeVerdict probe_hash(int alpha, int beta, int depth, Move *hash_move, int *value);
+// Stores a result for the current position under the depth-preferred rule.
+void store_hash(int depth, int score, Move move, int bound);
+// Mate scores relative to the node at ply p, and back.
+int score_to_table(int score, int at_ply);
+int score_from_table(int score, int at_ply);
+// Extends row 1 of pv_table with up to n moves found in the table, from the
+// current position (the root, ply 1).
+void pv_from_hash(int n);
+// Zeroes every entry (used by tests and the benchmark for a fresh table).
+void clear_hash_table();

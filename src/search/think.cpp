@@ -1,0 +1,101 @@
+// think: the book, the time allotment and iterative deepening.
+#include "search/think.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "book/book.h"
+#include "driver/driver.h"
+#include "platform/platform.h"
+#include "position/notation.h"
+#include "position/position.h"
+#include "search/alphabeta.h"
+#include "search/ordering.h"
+#include "search/search.h"
+#include "search/table.h"
+#include "search/timing.h"
+
+void clear_search_tables() {
+    std::memset(pv_table, 0, sizeof(pv_table)); // no_move is all zero bytes
+    clear_ordering_tables();
+}
+
+Move iterate(int max_depth, bool timed) {
+    const int entry_ply = ply;
+    Move best_move = no_move;
+    for (iteration_depth = 1; iteration_depth <= max_depth; iteration_depth++) {
+        // Depths 1 to 3 always run; a deeper one only starts while less
+        // than two thirds of the allotment is gone.
+        if (timed && iteration_depth > 3 &&
+            elapsed_centiseconds(start_time, get_wall_time()) > 2.0 * time_for_move / 3.0)
+            break;
+        const int saved_ep = ep_square;
+        const Move move = root_search(iteration_depth);
+        ep_square = saved_ep;
+        if (!iteration_discarded) {
+            best_move = move;
+            previous_root_score = root_score;
+            // a line cut short by a table hit is completed from the table
+            if (pv_length[1] <= 2 && iteration_depth > 1 && std::abs(root_score) < mate_threshold &&
+                game_result != result_stalemate && game_result != result_fifty_moves &&
+                game_result != result_repetition)
+                pv_from_hash(iteration_depth);
+            if (post_thinking && iteration_depth >= 3) print_thinking(root_score);
+        }
+        reset_killer_scores();
+    }
+    if (iteration_depth > max_depth) iteration_depth = max_depth;
+    ply = entry_ply;
+    return best_move;
+}
+
+Move think() {
+    const Move book_move = book_probe();
+    if (book_move.from != 0) {
+        std::printf("0 0 0 0 (Book move)\n");
+        return book_move;
+    }
+    may_extend_time = true;
+    node_count = 0;
+    qnode_count = 0;
+    allocate_time();
+    clear_search_tables();
+    clock_disabled = false;
+    const Move move = iterate(max_iterations, true);
+    if (moves_per_control != 0) {
+        // settle the bank: what this move saved (or overran) carries over
+        const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
+        time_bank = static_cast<int>(time_bank + time_for_move + time_increment - elapsed);
+    }
+    return move;
+}
+
+Move search_fixed_depth(int depth) {
+    node_count = 0;
+    qnode_count = 0;
+    may_extend_time = false;
+    clear_search_tables();
+    clock_disabled = true;
+    const Move move = iterate(depth, false);
+    clock_disabled = false;
+    return move;
+}
+
+void print_thinking(int score) {
+    if (xboard_mode) {
+        const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
+        std::printf("%d %ld %ld %ld ", iteration_depth, static_cast<long>(score),
+                    static_cast<long>(elapsed), static_cast<long>(node_count));
+    } else if (score < 0) {
+        std::printf("%d %1.2f  ", iteration_depth, score / 100.0);
+    } else {
+        std::printf("%d  %1.2f  ", iteration_depth, score / 100.0);
+    }
+    char text[6];
+    for (int i = 1; i < pv_length[1]; i++) {
+        move_to_text(text, pv_table[1][i]);
+        std::printf("%s ", text);
+    }
+    std::printf("\n");
+}

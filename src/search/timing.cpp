@@ -1,0 +1,81 @@
+// How long to think, and when to stop.
+#include "search/timing.h"
+
+#include "driver/driver.h"
+#include "platform/platform.h"
+#include "search/search.h"
+
+void allocate_time() {
+    if (moves_per_control != 0) {
+        // the control's share per move, less a second of margin, plus two
+        // thirds of what earlier moves saved (or minus what they overran)
+        double t = static_cast<double>(base_time) / moves_per_control - 100;
+        if (time_bank != 0) {
+            t += 2.0 * time_bank / 3.0;
+            time_bank -= 2 * time_bank / 3;
+        }
+        time_for_move = static_cast<int>(t);
+        return;
+    }
+    const double t = static_cast<double>(engine_clock) / moves_to_go();
+    if (time_increment == 0) {
+        time_for_move = static_cast<int>(t);
+    } else if (engine_clock - time_increment - t > 500) {
+        time_for_move = static_cast<int>(t + time_increment);
+    } else if (engine_clock - t - 2.0 * time_increment / 3.0 > 100) {
+        time_for_move = static_cast<int>(t + 2.0 * time_increment / 3.0);
+    } else {
+        time_for_move = static_cast<int>(t);
+    }
+}
+
+int moves_to_go() {
+    const double engine = engine_clock;
+    const double opponent = opponent_clock;
+    int moves = 30;
+    // In a fast game without increment, or once a fifth of the base time is
+    // gone, play faster when the opponent is ahead on the clock.
+    if ((base_time < 6 * 6000 && time_increment == 0) || engine < 4.0 * base_time / 5.0) {
+        if (xboard_mode) {
+            const double behind = opponent - engine;
+            if (behind > opponent / 5)
+                moves = 50;
+            else if (behind > opponent / 10)
+                moves = 40;
+            else if (behind > opponent / 20)
+                moves = 35;
+        }
+    }
+    // ... and slower when ahead
+    if (xboard_mode) {
+        const double ahead = engine - opponent;
+        if (ahead > engine / 5)
+            moves -= 15;
+        else if (ahead > engine / 10)
+            moves -= 10;
+        else if (ahead > engine / 20)
+            moves -= 5;
+    }
+    // under a minute without a real increment: spread the rest thinner
+    if (engine_clock <= 6000 && time_increment < 300) moves += 30;
+    return moves;
+}
+
+void check_time() {
+    if (clock_disabled) return;
+    const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
+    if (elapsed >= time_for_move) {
+        if (!may_extend_time || !score_dropped) {
+            stop_search = true;
+            return;
+        }
+        // one doubling per move, and only while five allotments fit the clock
+        may_extend_time = false;
+        if (5 * static_cast<int64_t>(time_for_move) >= engine_clock) {
+            stop_search = true;
+            return;
+        }
+        time_for_move *= 2;
+    }
+    if (xboard_mode && input_pending() != 0) stop_search = true;
+}

@@ -1,0 +1,12 @@
+// Time allocation for a move and the clock and input check inside the search.
+#pragma once
+
+extern bool clock_disabled; // fixed-depth searches: the check never stops the search
+
+// Sets time_for_move from the time-control state (and draws on time_bank).
+void allocate_time();
+// The divisor of the incremental mode: the number of moves assumed still to play.
+int moves_to_go();
+// Raises stop_search when the allotment is used up (doubling it once while
+// the root score is falling) or, in xboard mode, when input is waiting.
+void check_time();
