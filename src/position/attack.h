@@ -10,3 +10,16 @@ int is_attacked(int square, int colour);
 int is_legal_move(MoveList list, int i);
 // 1 when none of the king's three squares of this castling is attacked.
 int castle_path_safe(int castle_kind);
+
+// The step of the line from one square to another: a queen step (+-1, +-12,
+// +-11, +-13) or a nightrider leap (+-10, +-14, +-23, +-25) when the second
+// square lies on that line from the first, else 0. Playing squares only.
+int line_step(int from, int to);
+// 1 when the first piece met from square along step is a piece of colour
+// that attacks along that kind of line (rook or queen on ranks and files,
+// bishop or queen on diagonals, nightrider on its leap lines).
+int line_attack(int square, int step, int colour);
+// Legality of list[i] just made, for a caller that knows whether the mover
+// was in check before it: a piece that leaves no line of its king and was
+// not in check needs no attack test. Same answer as is_legal_move.
+int is_legal_after(MoveList list, int i, bool was_in_check);

@@ -81,9 +81,11 @@ void perft(int depth) {
     MoveList list;
     int count = 0;
     generate_moves(list, &count);
+    const int own_king = side_to_move == white ? white_king_square : black_king_square;
+    const bool in_check = is_attacked(own_king, side_to_move ^ 1);
     for (int i = 0; i < count; ++i) {
         make_move(list, i);
-        if (is_legal_move(list, i)) {
+        if (is_legal_after(list, i, in_check)) {
             ++perft_nodes;
             // the inner level saves its fifty-move counters one ply further on
             ++ply;

@@ -220,11 +220,14 @@ TEST(MakeUnmake, EveryKindOfMoveIsTakenBack) {
             int count = 0;
             generate_moves(list, &count);
             ASSERT_GT(count, 0);
+            const int own_king = side == white ? white_king_square : black_king_square;
+            const bool in_check = is_attacked(own_king, side ^ 1);
             for (int i = 0; i < count; ++i) {
                 const HashKey key = position_key;
                 const int ep = ep_square;
                 make_move(list, i);
                 EXPECT_TRUE(position_is_ok());
+                EXPECT_EQ(is_legal_after(list, i, in_check), is_legal_move(list, i));
                 unmake_move(list, i);
                 position_key = key;
                 ep_square = ep;
