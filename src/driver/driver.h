@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
+constexpr char version_text[] = "1.4.4 ZQ";  // shown in the banner and the feature line
+constexpr int input_line_size = 256;         // 255 characters and the terminator
+
 extern int32_t hash_size;          // value of "-hash"; 0 selects the default
 extern bool xboard_mode;           // talking to an xboard front end
 extern bool show_diagram;          // print the board diagram at the console
@@ -12,6 +15,8 @@ extern int engine_side;            // colour the engine plays, 1 = white
 extern int perft_depth;            // depth of "perft" without a number
 extern int64_t think_clock_start;  // millisecond clock before the last think
 extern int64_t think_clock_end;    // millisecond clock after the last think
+extern char input_line[input_line_size];  // the last line read; lowercased by the command test
+extern char engine_move_text[8];          // coordinate text of the engine's last move
 
 // Reads the options; returns unless "-mbook" took over.
 void parse_arguments(int argc, char **argv);
@@ -30,3 +35,19 @@ bool read_input_line(char *buffer, FILE *stream);
 void print_board(FILE *stream, int orientation);
 // The whole program: options, banner, tables, new game, command loop.
 [[noreturn]] void run_program(int argc, char **argv);
+
+// True when the first four characters are a letter, a digit, a letter and a
+// digit (ASCII, either case).
+bool is_coordinate_text(const char *text);
+// Reads a decimal integer: leading white space, an optional sign, digits up to
+// the first other character; the value saturates at the 64-bit range. Returns
+// the character after the digits, or nullptr (value untouched) without digits.
+const char *read_decimal(const char *text, int64_t *value);
+// The engine's turn: think, then announce the result or play and print the move.
+void engine_turn();
+// After the engine's move: threefold repetition or the fifty-move rule.
+void after_move_check();
+// Writes the result line of a game_result code; nothing for 0.
+void announce_result(int code);
+// Sends the usable lines of "gameend.txt" as "tellics" lines.
+void send_gameend_tells();

@@ -1,0 +1,287 @@
+// The command loop: moves in SAN or coordinates, then the command words.
+#include <cinttypes>
+#include <climits>
+#include <cstring>
+
+#include "book/book.h"
+#include "driver/driver.h"
+#include "platform/platform.h"
+#include "position/keys.h"
+#include "position/makemove.h"
+#include "position/notation.h"
+#include "position/position.h"
+#include "search/hash.h"
+#include "search/search.h"
+
+static const char divider_line[] = "-------------------------------------------------";
+
+static const char *const help_lines[] = {
+    "diagram/d: toggle diagram display\n",
+    "exit/quit: terminate Ketril\n",
+    "go:        make Ketril play the side to move\n",
+    "new:       start a new game\n",
+    "level <x>: the xboard style command to set time\n",
+    "  <x> should be in the form: <a> <b> <c> where:\n",
+    "  a -> moves to TC (0 if using an ICS style TC)\n",
+    "  b -> minutes per game\n",
+    "  c -> increment in seconds\n",
+    "nodes:     outputs the number of nodes searched\n",
+    "nps:       outputs Ketril's NPS in search\n",
+    "perft <x>: compute raw nodes to depth x\n",
+    "post:      toggles thinking output\n",
+    "xboard:    put Ketril into xboard mode\n",
+};
+
+static int clamp_to_int(int64_t value) {
+    return static_cast<int>(value < INT_MIN ? INT_MIN : (value > INT_MAX ? INT_MAX : value));
+}
+
+// The board as the person playing against the engine sees it.
+static void show_board() {
+    printf("\n");
+    print_board(stdout, 1 - engine_side);
+}
+
+// Plays a game move typed by the opponent; refused when the game history is full.
+static void play_typed_move(Move move) {
+    if (history_count + 1 >= max_game_plies) {
+        printf("Illegal move (game too long): %s\n", input_line);
+        return;
+    }
+    MoveList list;
+    list[0] = move;
+    make_move(list, 0);
+    rebuild_piece_list();
+    if (show_diagram) show_board();
+}
+
+// Sets the side to move for "white" and "black". The key follows the side,
+// and an en-passant square belongs to the other side's last move, so it goes.
+static void set_side_to_move(int side) {
+    if (side == side_to_move) return;
+    xor_key(position_key, side_keys[side_to_move]);
+    xor_key(position_key, side_keys[side]);
+    xor_key(position_key, ep_keys[ep_square]);
+    ep_square = 0;
+    side_to_move = side;
+}
+
+// The number at a fixed place of the line, when the line reaches it.
+static const char *number_at(size_t offset, int64_t *value) {
+    if (std::strlen(input_line) <= offset) return nullptr;
+    return read_decimal(input_line + offset, value);
+}
+
+static void command_perft() {
+    int64_t value = 0;
+    if (number_at(6, &value) != nullptr) {
+        if (value < 0) {
+            printf("Perft depth must not be negative: %" PRId64 "\n", value);
+            return;
+        }
+        perft_depth = clamp_to_int(value);
+    }
+    perft_nodes = 0;
+    perft(perft_depth);
+    printf("Raw nodes for depth %d: %" PRId64 "\n", perft_depth, perft_nodes);
+}
+
+// Seconds with an optional fraction ("0.5") in centiseconds, read like
+// read_decimal; nullptr without digits.
+static const char *read_centiseconds(const char *text, int64_t *value) {
+    const char *p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
+    const bool negative = *p == '-';
+    int64_t whole = 0;
+    const char *end = read_decimal(p, &whole);
+    if (end == nullptr) return nullptr;
+    int64_t fraction = 0;
+    if (*end == '.') {
+        ++end;
+        for (int digit = 0; digit < 2; ++digit) {
+            fraction *= 10;
+            if (*end >= '0' && *end <= '9') fraction += *end++ - '0';
+        }
+        while (*end >= '0' && *end <= '9') ++end;
+    }
+    if (whole > INT_MAX / 100) whole = INT_MAX / 100;
+    if (whole < INT_MIN / 100) whole = INT_MIN / 100;
+    *value = whole * 100 + (negative ? -fraction : fraction);
+    return end;
+}
+
+// "level <moves> <base> <increment>": the base is minutes or minutes:seconds,
+// the increment seconds with an optional fraction. Values not read keep theirs.
+static void command_level() {
+    int64_t moves = 0, minutes = 0, seconds = 0, increment = 0;
+    const char *p = number_at(6, &moves);
+    if (p != nullptr) {
+        moves_per_control = clamp_to_int(moves);
+        p = read_decimal(p, &minutes);
+    }
+    if (p != nullptr) {
+        if (minutes > INT_MAX / 6000) minutes = INT_MAX / 6000;
+        if (minutes < INT_MIN / 6000) minutes = INT_MIN / 6000;
+        minutes_per_game = clamp_to_int(minutes);
+        int64_t base = minutes * 6000;
+        if (*p == ':') {
+            p = read_decimal(p + 1, &seconds);
+            if (p != nullptr) {
+                if (seconds > INT_MAX / 100) seconds = INT_MAX / 100;
+                if (seconds < 0) seconds = 0;
+                base += minutes < 0 ? -seconds * 100 : seconds * 100;
+            }
+        }
+        base_time = clamp_to_int(base);
+    }
+    if (p != nullptr && read_centiseconds(p, &increment) != nullptr)
+        time_increment = clamp_to_int(increment);
+    engine_clock = base_time;
+    opponent_clock = base_time;
+}
+
+static void print_feature_line() {
+    printf("feature colors=1 myname=\"KetrilNR %s by Tolvenar\"", version_text);
+    printf(" time=1 variants=\"fairy,nightrider\"");
+    printf(" name=1 reuse=0 ping=1 draw=1 analyze=0 setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
+}
+
+static void print_help() {
+    printf("\n%s\n\n", divider_line);
+    for (const char *line : help_lines) printf("%s", line);
+    printf("\n%s\n\n", divider_line);
+}
+
+// "protover" alone, or followed by the protocol number.
+static bool is_protover(const char *line) {
+    if (std::strcmp(line, "protover") == 0) return true;
+    if (std::strncmp(line, "protover ", 9) != 0) return false;
+    int64_t version = 0;
+    const char *end = read_decimal(line + 9, &version);
+    return end != nullptr && *end == '\0';
+}
+
+static bool is_word(const char *line, const char *word) {
+    size_t length = std::strlen(word);
+    return std::strncmp(line, word, length) == 0 &&
+           (line[length] == '\0' || line[length] == ' ' || line[length] == '\t');
+}
+
+// Carries out a command word; false when the line is none.
+static bool run_command(char *line) {
+    if (std::strcmp(line, "quit") == 0 || std::strcmp(line, "exit") == 0) {
+        shutdown_program(0);
+    } else if (std::strcmp(line, "diagram") == 0 || std::strcmp(line, "d") == 0) {
+        show_diagram = !show_diagram;
+    } else if (std::strncmp(line, "perft", 5) == 0) {
+        command_perft();
+    } else if (std::strcmp(line, "new") == 0) {
+        new_game();
+        clear_hash_depths();
+        force_mode = false;
+        engine_side = black;
+    } else if (std::strcmp(line, "xboard") == 0) {
+        xboard_mode = true;
+        show_diagram = !show_diagram;
+        ignore_interrupt_signal();
+        printf("\n");
+    } else if (std::strcmp(line, "nodes") == 0) {
+        double share = node_count == 0 ? 0.0
+                                       : static_cast<double>(qnode_count) /
+                                             static_cast<double>(node_count) * 100.0;
+        printf("Number of nodes: %" PRId64 " (%0.2f%% qnodes)\n", node_count, share);
+    } else if (std::strcmp(line, "nps") == 0) {
+        int64_t elapsed = think_clock_end - think_clock_start;
+        if (elapsed == 0)
+            printf("NPS: N/A\n");
+        else
+            printf("NPS: %" PRId64 "\n",
+                   static_cast<int64_t>(static_cast<double>(node_count) / (elapsed / 1000.0)));
+    } else if (std::strcmp(line, "post") == 0) {
+        post_thinking = xboard_mode ? true : !post_thinking;
+    } else if (std::strcmp(line, "nopost") == 0) {
+        post_thinking = false;
+    } else if (std::strcmp(line, "random") == 0) {
+    } else if (is_protover(line)) {
+        print_feature_line();
+    } else if (std::strcmp(line, "ping") == 0 || std::strncmp(line, "ping ", 5) == 0) {
+        printf("pong%s\n", line + 4);
+    } else if (is_word(line, "variant")) {
+        char name[input_line_size] = "";
+        if (sscanf(line, "variant %255s", name) == 1 &&
+            (std::strcmp(name, "fairy") == 0 || std::strcmp(name, "nightrider") == 0))
+            printf("[KetrilNR variant = nightrider]\n");
+    } else if (std::strcmp(line, "hard") == 0 || std::strcmp(line, "easy") == 0 ||
+               std::strcmp(line, "?") == 0) {
+    } else if (std::strcmp(line, "white") == 0) {
+        set_side_to_move(white);
+        engine_side = black;
+    } else if (std::strcmp(line, "black") == 0) {
+        set_side_to_move(black);
+        engine_side = white;
+    } else if (std::strcmp(line, "force") == 0) {
+        force_mode = true;
+    } else if (std::strcmp(line, "go") == 0) {
+        engine_side = side_to_move;
+        force_mode = false;
+    } else if (std::strncmp(line, "time", 4) == 0) {
+        int64_t value = 0;
+        if (number_at(5, &value) != nullptr) engine_clock = clamp_to_int(value);
+    } else if (std::strncmp(line, "otim", 4) == 0) {
+        int64_t value = 0;
+        if (number_at(5, &value) != nullptr) opponent_clock = clamp_to_int(value);
+    } else if (std::strncmp(line, "level", 5) == 0) {
+        command_level();
+    } else if (std::strncmp(line, "result", 6) == 0) {
+        send_gameend_tells();
+        new_game();
+        force_mode = false;
+        engine_side = black;
+    } else if (std::strcmp(line, "help") == 0) {
+        print_help();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// One line of input: a SAN move, a coordinate move or a command.
+static void handle_input_line() {
+    Move move = parse_san(input_line);
+    if (move.from != 0) {
+        play_typed_move(move);
+        return;
+    }
+    if (is_coordinate_text(input_line)) {
+        if (text_to_move(input_line, &move))
+            play_typed_move(move);
+        else
+            printf("Illegal move: %s\n", input_line);
+        return;
+    }
+    for (char *c = input_line; *c != '\0'; ++c)
+        if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+    if (!run_command(input_line) && !xboard_mode) printf("Illegal move: %s\n", input_line);
+}
+
+// Once a write to standard output has failed, nobody listens any more.
+static void check_output() {
+    if (ferror(stdout)) shutdown_program(0);
+}
+
+void driver_loop() {
+    for (;;) {
+        check_output();
+        if (side_to_move == engine_side && !force_mode) {
+            engine_turn();
+            check_output();
+        }
+        if (!xboard_mode) {
+            if (show_diagram && std::strcmp(input_line, "help") != 0) show_board();
+            printf("Ketril> ");
+        }
+        // The end of input ends the program: nobody is left to send a line.
+        if (!read_input_line(input_line, stdin)) shutdown_program(0);
+        handle_input_line();
+    }
+}
