@@ -41,30 +41,78 @@ struct PhaseWeights {
 };
 
 constexpr PhaseWeights opening_weights = {
-    .backward = 3, .isolated = 2, .exposed_backward = 3, .exposed_isolated = 5, .doubled = 2,
-    .passed_factor = 1, .passed_bonus = 10, .seventh_rank = 8, .castled = 12,
-    .king_moved_pawn = 4, .king_moved_no_pawn = 10, .own_shelter = 5, .side_shelter = 4,
-    .missing_shelter = 8, .blocked = 7, .storm_weight = 1, .storm_offset = {4, 4},
-    .open_king_file = 6, .open_side_file = 4, .home_rank_backward = false,
-    .queen_development = true, .king_safety = true,
+    .backward = 3,
+    .isolated = 2,
+    .exposed_backward = 3,
+    .exposed_isolated = 5,
+    .doubled = 2,
+    .passed_factor = 1,
+    .passed_bonus = 10,
+    .seventh_rank = 8,
+    .castled = 12,
+    .king_moved_pawn = 4,
+    .king_moved_no_pawn = 10,
+    .own_shelter = 5,
+    .side_shelter = 4,
+    .missing_shelter = 8,
+    .blocked = 7,
+    .storm_weight = 1,
+    .storm_offset = {4, 4},
+    .open_king_file = 6,
+    .open_side_file = 4,
+    .home_rank_backward = false,
+    .queen_development = true,
+    .king_safety = true,
 };
 
 constexpr PhaseWeights middlegame_weights = {
-    .backward = 5, .isolated = 3, .exposed_backward = 4, .exposed_isolated = 8, .doubled = 2,
-    .passed_factor = 2, .passed_bonus = 15, .seventh_rank = 8, .castled = 20,
-    .king_moved_pawn = 7, .king_moved_no_pawn = 15, .own_shelter = 8, .side_shelter = 7,
-    .missing_shelter = 12, .blocked = 5, .storm_weight = 3, .storm_offset = {18, 18},
-    .open_king_file = 8, .open_side_file = 6, .home_rank_backward = true,
-    .queen_development = false, .king_safety = true,
+    .backward = 5,
+    .isolated = 3,
+    .exposed_backward = 4,
+    .exposed_isolated = 8,
+    .doubled = 2,
+    .passed_factor = 2,
+    .passed_bonus = 15,
+    .seventh_rank = 8,
+    .castled = 20,
+    .king_moved_pawn = 7,
+    .king_moved_no_pawn = 15,
+    .own_shelter = 8,
+    .side_shelter = 7,
+    .missing_shelter = 12,
+    .blocked = 5,
+    .storm_weight = 3,
+    .storm_offset = {18, 18},
+    .open_king_file = 8,
+    .open_side_file = 6,
+    .home_rank_backward = true,
+    .queen_development = false,
+    .king_safety = true,
 };
 
 constexpr PhaseWeights endgame_weights = {
-    .backward = 8, .isolated = 5, .exposed_backward = 3, .exposed_isolated = 5, .doubled = 3,
-    .passed_factor = 3, .passed_bonus = 18, .seventh_rank = 12, .castled = 0,
-    .king_moved_pawn = 0, .king_moved_no_pawn = 0, .own_shelter = 0, .side_shelter = 0,
-    .missing_shelter = 0, .blocked = 0, .storm_weight = 0, .storm_offset = {0, 0},
-    .open_king_file = 0, .open_side_file = 0, .home_rank_backward = true,
-    .queen_development = false, .king_safety = false,
+    .backward = 8,
+    .isolated = 5,
+    .exposed_backward = 3,
+    .exposed_isolated = 5,
+    .doubled = 3,
+    .passed_factor = 3,
+    .passed_bonus = 18,
+    .seventh_rank = 12,
+    .castled = 0,
+    .king_moved_pawn = 0,
+    .king_moved_no_pawn = 0,
+    .own_shelter = 0,
+    .side_shelter = 0,
+    .missing_shelter = 0,
+    .blocked = 0,
+    .storm_weight = 0,
+    .storm_offset = {0, 0},
+    .open_king_file = 0,
+    .open_side_file = 0,
+    .home_rank_backward = true,
+    .queen_development = false,
+    .king_safety = false,
 };
 
 // Rook on a file without own pawns: open (no pawns at all) or half-open.
@@ -181,7 +229,9 @@ template <const PhaseWeights &w> int evaluate_phase() {
             break;
         }
         case white_rook:
-        case black_rook: rooks[rook_total++] = s; break;
+        case black_rook:
+            rooks[rook_total++] = s;
+            break;
         case white_queen:
         case black_queen:
             if (w.queen_development && s != queen_home[c]) {
@@ -192,8 +242,11 @@ template <const PhaseWeights &w> int evaluate_phase() {
             }
             break;
         case white_king:
-        case black_king: king[c] = s; break;
-        default: break;
+        case black_king:
+            king[c] = s;
+            break;
+        default:
+            break;
         }
     }
 
@@ -267,8 +320,9 @@ template <const PhaseWeights &w> int evaluate_phase() {
                 for (int c = 0; c < 2; ++c) {
                     const int e = c ^ 1;
                     const int f = kf[c];
-                    int t = w.storm_offset[c] -
-                            w.storm_weight * (pf.rear[e][f - 1] + pf.rear[e][f] + pf.rear[e][f + 1]);
+                    int t =
+                        w.storm_offset[c] -
+                        w.storm_weight * (pf.rear[e][f - 1] + pf.rear[e][f] + pf.rear[e][f + 1]);
                     if (pf.count[e][f] == 0) t -= w.open_king_file;
                     if (pf.count[e][f + 1] == 0) t -= w.open_side_file;
                     if (pf.count[e][f - 1] == 0) t -= w.open_side_file;
@@ -284,9 +338,15 @@ template <const PhaseWeights &w> int evaluate_phase() {
 
 } // namespace
 
-int evaluate_opening() { return evaluate_phase<opening_weights>(); }
-int evaluate_middlegame() { return evaluate_phase<middlegame_weights>(); }
-int evaluate_endgame() { return evaluate_phase<endgame_weights>(); }
+int evaluate_opening() {
+    return evaluate_phase<opening_weights>();
+}
+int evaluate_middlegame() {
+    return evaluate_phase<middlegame_weights>();
+}
+int evaluate_endgame() {
+    return evaluate_phase<endgame_weights>();
+}
 
 int evaluate() {
     if (non_pawn_count > 11) return evaluate_opening();

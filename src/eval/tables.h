@@ -26,10 +26,12 @@ using MailboxTable = std::array<int, board_size>; // by square number
 constexpr MailboxTable board_table(const BoardTable &rows) {
     MailboxTable table{};
     for (int row = 0; row < 8; ++row)
-        for (int file = 0; file < 8; ++file) table[square_of(file, 7 - row)] = rows[8 * row + file];
+        for (int file = 0; file < 8; ++file)
+            table[square_of(file, 7 - row)] = rows[8 * row + file];
     return table;
 }
 
+// clang-format off
 constexpr MailboxTable bishop_table = board_table({
      -5,  -5,  -5,  -5,  -5,  -5,  -5,  -5,  // 8
      -5,  10,   5,  10,  10,   5,  10,  -5,  // 7
@@ -106,6 +108,7 @@ constexpr MailboxTable endgame_king_table = board_table({
      -3,   5,   5,   5,   5,   5,   5,  -3,  // 2
      -5,  -3,  -1,   0,   0,  -1,  -3,  -5,  // 1
 });
+// clang-format on
 
 // Pawn-storm weights by the absolute rank of black's rearmost pawn on a file
 // near the white king: 9 - rank, the number of ranks that pawn stands from

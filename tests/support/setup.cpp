@@ -4,14 +4,12 @@
 #include "position/keys.h"
 #include "position/position.h"
 
-namespace {
-
-// The key tables are filled once per process; a test program that already
-// filled them (new_game needs them too) is left alone.
 void ensure_key_tables() {
     const HashKey &probe = piece_keys[white_pawn][a1];
     if (probe.low == 0 && probe.high == 0) init_hash_keys();
 }
+
+namespace {
 
 bool is_playing_square(int square) {
     return square >= first_square && square <= last_square && file_of(square) >= 0 &&
@@ -20,19 +18,32 @@ bool is_playing_square(int square) {
 
 int piece_from_letter(char letter) {
     switch (letter) {
-    case 'P': return white_pawn;
-    case 'N': return white_knight;
-    case 'B': return white_bishop;
-    case 'R': return white_rook;
-    case 'Q': return white_queen;
-    case 'K': return white_king;
-    case 'p': return black_pawn;
-    case 'n': return black_knight;
-    case 'b': return black_bishop;
-    case 'r': return black_rook;
-    case 'q': return black_queen;
-    case 'k': return black_king;
-    default: return off_board;
+    case 'P':
+        return white_pawn;
+    case 'N':
+        return white_knight;
+    case 'B':
+        return white_bishop;
+    case 'R':
+        return white_rook;
+    case 'Q':
+        return white_queen;
+    case 'K':
+        return white_king;
+    case 'p':
+        return black_pawn;
+    case 'n':
+        return black_knight;
+    case 'b':
+        return black_bishop;
+    case 'r':
+        return black_rook;
+    case 'q':
+        return black_queen;
+    case 'k':
+        return black_king;
+    default:
+        return off_board;
     }
 }
 
@@ -45,7 +56,8 @@ void clear_position() {
         square_slot[s] = 0;
         square_move_count[s] = 0;
     }
-    for (int i = 0; i < max_piece_slots; ++i) piece_list[i] = 0;
+    for (int i = 0; i < max_piece_slots; ++i)
+        piece_list[i] = 0;
     piece_count = 0;
     white_king_square = 0;
     black_king_square = 0;
@@ -78,7 +90,9 @@ int count_non_pawn_pieces() {
     return n;
 }
 
-void refresh_key() { position_key = compute_position_key(); }
+void refresh_key() {
+    position_key = compute_position_key();
+}
 
 void finish_position(int side) {
     side_to_move = side;
@@ -117,12 +131,14 @@ bool set_position(const char *placement, int side) {
 
 void set_position(std::initializer_list<PlacedPiece> pieces, int side) {
     clear_position();
-    for (const PlacedPiece &p : pieces) place_piece(p.square, p.piece);
+    for (const PlacedPiece &p : pieces)
+        place_piece(p.square, p.piece);
     finish_position(side);
 }
 
 void mark_moved(std::initializer_list<int> squares) {
-    for (int s : squares) ++square_move_count[s];
+    for (int s : squares)
+        ++square_move_count[s];
     refresh_key();
 }
 
