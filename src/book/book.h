@@ -85,7 +85,7 @@ void write_book();
 // Whether the first non-blank character of the token is '['.
 bool is_tag_token(const char *token);
 // Replays every game of an open PGN stream from the start position, counting
-// the positions after plies 1..max_book_ply; returns the number of games.
-uint32_t replay_pgn_games(FILE *pgn, int max_book_ply);
+// the positions after plies 1..ply_limit; returns the number of games.
+uint32_t replay_pgn_games(FILE *pgn, int ply_limit);
 // Frees the transposition table and book_table and ends the program.
 [[noreturn]] void book_exit(int exit_code);

@@ -113,7 +113,10 @@ void write_book() {
     // The book is written beside the old one and renamed over it at the end,
     // so a failed or interrupted build leaves an existing book intact.
     FILE *file = std::fopen(book_temp_file_name, "wb");
-    if (file == nullptr) abandon_book(nullptr, "Couldn't open file ketril.obk for writing!\n");
+    if (file == nullptr) {
+        std::fputs("Couldn't open file ketril.obk for writing!\n", stderr);
+        book_exit(1);
+    }
     constexpr const char *write_failed = "Couldn't write book file ketril.obk!\n";
 
     uint32_t records = 0;
@@ -147,7 +150,7 @@ bool is_tag_token(const char *token) {
 // The state of a replay: the ply limit and whether the current game's moves
 // are still being followed.
 struct BookReplay {
-    int max_book_ply;
+    int ply_limit;
     bool recording;
 };
 
@@ -163,7 +166,7 @@ static void play_book_move(BookReplay *replay, const char *san) {
     list[0] = move;
     make_move(list, 0);
     rebuild_piece_list();
-    if (history_count > replay->max_book_ply)
+    if (history_count > replay->ply_limit)
         replay->recording = false;
     else
         book_insert();
@@ -262,10 +265,10 @@ static void handle_movetext_token(BookReplay *replay, const PgnToken &token) {
 
 enum PgnState { at_file_start, in_tags, in_movetext };
 
-uint32_t replay_pgn_games(FILE *pgn, int max_book_ply) {
+uint32_t replay_pgn_games(FILE *pgn, int ply_limit) {
     static PgnReader reader; // 64 kB of buffer, kept off the stack
     start_pgn_reader(&reader, pgn);
-    BookReplay replay{max_book_ply, true};
+    BookReplay replay{ply_limit, true};
     PgnState state = at_file_start;
     uint32_t game_count = 0;
     PgnToken token;
@@ -295,7 +298,7 @@ uint32_t replay_pgn_games(FILE *pgn, int max_book_ply) {
     return game_count;
 }
 
-void build_book(const char *pgn_file_name, int max_book_ply) {
+void build_book(const char *pgn_file_name, int ply_limit) {
     FILE *pgn = std::fopen(pgn_file_name, "rb");
     if (pgn == nullptr) {
         std::fprintf(stderr, "Couldn't open file %s!\n", pgn_file_name);
@@ -306,10 +309,10 @@ void build_book(const char *pgn_file_name, int max_book_ply) {
     new_game();
 
     std::printf("\nMaking a new book from input file %s.\n", pgn_file_name);
-    std::printf("(Max book ply of %d)\n", max_book_ply);
+    std::printf("(Max book ply of %d)\n", ply_limit);
     std::printf("(Each \".\" represents 100 games processed)\n\n");
 
-    uint32_t game_count = replay_pgn_games(pgn, max_book_ply);
+    uint32_t game_count = replay_pgn_games(pgn, ply_limit);
 
     std::printf("\n\nTotal games found: %ld\n", static_cast<long>(game_count));
     book_report();
