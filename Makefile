@@ -33,5 +33,11 @@ test-sanitize: deps
 bench: build
 	@for b in $(BUILD_DIR)/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# The opening book ketril.obk, built from the shipped self-play games with
+# the default maximum ply (20) into the build directory.
+book: $(BUILD_DIR)/Makefile
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ketril
+	cd $(BUILD_DIR) && ./ketril -mbook $(CURDIR)/data/selfplay.pgn
+
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
