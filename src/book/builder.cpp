@@ -266,7 +266,7 @@ static void handle_movetext_token(BookReplay *replay, const PgnToken &token) {
 enum PgnState { at_file_start, in_tags, in_movetext };
 
 uint32_t replay_pgn_games(FILE *pgn, int ply_limit) {
-    static PgnReader reader; // 64 kB of buffer, kept off the stack
+    PgnReader reader; // with its 64 kB buffer
     start_pgn_reader(&reader, pgn);
     BookReplay replay{ply_limit, true};
     PgnState state = at_file_start;
