@@ -103,6 +103,7 @@ Move root_search(int depth) {
     bool searched = false;
     for (int i = next_move(scores, count); i >= 0; i = next_move(scores, count)) {
         make_move(list, i);
+        prefetch_hash_slot();
         ply++;
         const bool legal = is_legal_move(list, i);
         int score = 0;
@@ -225,6 +226,7 @@ int search(int alpha, int beta, int depth, bool null_allowed) {
     bool searched = false;
     for (int i = next_move(scores, count); i >= 0; i = next_move(scores, count)) {
         make_move(list, i);
+        prefetch_hash_slot();
         ply++;
         const bool legal = move_was_legal(list[i]);
         int score = 0;

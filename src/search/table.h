@@ -27,6 +27,10 @@ inline HashEntry &hash_slot() {
     return hash_table[position_key.low & hash_mask];
 }
 
+// Starts loading the current position's entry into the cache, so that the
+// probe at the next node does not wait for memory.
+inline void prefetch_hash_slot() { __builtin_prefetch(&hash_slot()); }
+
 // Probes the entry of the current position (at the current ply) for a node
 // with this window and depth; fills *hash_move and, on a cut, *value.
 ProbeVerdict probe_hash(int alpha, int beta, int depth, Move *hash_move, int *value);
