@@ -1,6 +1,7 @@
 // The book probe: the generator, the choice rule, the lookup's bucket walk,
 // the 41-position limit and books that are missing, empty or damaged.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -290,6 +291,17 @@ TEST_F(BookProbeTest, ADamagedBookIsReportedOnceAndSwitchedOff) {
             << c.what;
         EXPECT_FALSE(book_enabled) << c.what;
     }
+}
+
+TEST_F(BookProbeTest, ADirectoryInPlaceOfTheBookIsADamagedBook) {
+    ASSERT_EQ(mkdir(book_file_name, 0755), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(book_probe().from, 0);
+    std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(printed == "Error reading number of book entries from book!\n" ||
+                printed == "Couldn't open book file ketril.obk!\nProceeding without book.\n")
+        << printed;
+    EXPECT_FALSE(book_enabled);
 }
 
 TEST_F(BookProbeTest, AnyContentOfTheRightSizeIsSafe) {

@@ -200,6 +200,53 @@ TEST_F(BookReplayTest, UnclosedCommentsAndVariationsEndAtTheEndOfTheFile) {
     }
 }
 
+TEST_F(BookReplayTest, ArbitraryBytesAreReadSafely) {
+    // Random text over PGN's special characters, moves, NUL bytes and long
+    // runs: the reader ends, counts at most one game per tag and leaves the
+    // position consistent.
+    const std::vector<std::string> pieces = {"[",
+                                             "]",
+                                             "{",
+                                             "}",
+                                             "(",
+                                             ")",
+                                             ";",
+                                             "\n",
+                                             " ",
+                                             "\r\n",
+                                             "$",
+                                             "!",
+                                             "?",
+                                             ".",
+                                             "1.",
+                                             "e4",
+                                             "d4",
+                                             "Nf3",
+                                             "O-O",
+                                             "e8=Q",
+                                             "*",
+                                             "1-0",
+                                             std::string(1, '\0'),
+                                             std::string(300, 'q'),
+                                             "[Event \"x\"]\n",
+                                             "\xff\xfe"};
+    uint32_t seed = 7;
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        int tags = 0;
+        for (int i = 0; i < 400; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const std::string &piece = pieces[(seed >> 16) % pieces.size()];
+            tags += piece[0] == '[';
+            text += piece;
+        }
+        std::memset(book_table, 0, book_table_size * sizeof(BookEntry));
+        EXPECT_LE(replay(text), static_cast<uint32_t>(tags));
+        EXPECT_TRUE(position_is_ok());
+        EXPECT_LE(history_count, 21);
+    }
+}
+
 // The number of moves of each game of a plain collection (tag lines, move
 // numbers, moves and a result), counted from the text alone.
 std::vector<int> moves_per_game(const std::string &text) {
