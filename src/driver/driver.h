@@ -43,6 +43,9 @@ bool is_coordinate_text(const char *text);
 // the first other character; the value saturates at the 64-bit range. Returns
 // the character after the digits, or nullptr (value untouched) without digits.
 const char *read_decimal(const char *text, int64_t *value);
+// Carries out input_line as the command loop does: a SAN move, a coordinate
+// move or a command word (the line is lowercased for the command test).
+void handle_input_line();
 // The engine's turn: think, then announce the result or play and print the move.
 void engine_turn();
 // After the engine's move: threefold repetition or the fifty-move rule.

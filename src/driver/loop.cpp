@@ -245,8 +245,7 @@ static bool run_command(char *line) {
     return true;
 }
 
-// One line of input: a SAN move, a coordinate move or a command.
-static void handle_input_line() {
+void handle_input_line() {
     Move move = parse_san(input_line);
     if (move.from != 0) {
         play_typed_move(move);

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -104,9 +105,14 @@ ProcessResult run_process(const std::string &path, const ProcessOptions &options
     if (options.close_output_after == 0) close_fd(out_fd);
 
     bool reaped = false;
+    bool signalled = options.signal_number == 0;
     int status = 0;
     while (true) {
         long now = now_ms();
+        if (!reaped && !signalled && now - start >= options.signal_after_ms) {
+            kill(pid, options.signal_number);
+            signalled = true;
+        }
         if (!reaped && now - start >= options.timeout_ms) {
             kill(pid, SIGKILL);
             result.timed_out = true;
@@ -146,6 +152,8 @@ ProcessResult run_process(const std::string &path, const ProcessOptions &options
             fds[n++] = pollfd{in_fd, POLLOUT, 0};
         }
         int wait_ms = 10;
+        if (!signalled && options.signal_after_ms - (now - start) < wait_ms)
+            wait_ms = static_cast<int>(std::max(0L, options.signal_after_ms - (now - start)));
         if (in_fd >= 0 && piece < pieces.size() && !want_write) {
             long until = piece_due - now;
             if (until < wait_ms) wait_ms = until < 0 ? 0 : static_cast<int>(until);

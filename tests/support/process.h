@@ -21,6 +21,8 @@ struct ProcessOptions {
     std::string working_directory;       // empty: the test's own working directory
     long close_output_after = -1;        // stop reading and close the child's stdout after
                                          // this many bytes (0: at once); -1: never
+    int signal_number = 0;               // a signal to send to the child (0: none) ...
+    int signal_after_ms = 0;             // ... this long after the start
 };
 
 struct ProcessResult {

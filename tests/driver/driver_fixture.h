@@ -1,0 +1,144 @@
+// Shared helpers of the driver tests: a fresh game, stdout captured, the
+// transposition table for tests that let the engine think.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/driver.h"
+#include "position/makemove.h"
+#include "position/notation.h"
+#include "position/position.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "support/process.h"
+#include "support/setup.h"
+
+// Runs body with standard output going to a temporary file and returns what
+// it wrote.
+template <typename Body> std::string capture_stdout(Body body) {
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    FILE *sink = tmpfile();
+    dup2(fileno(sink), STDOUT_FILENO);
+    body();
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string text;
+    rewind(sink);
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, sink)) > 0) text.append(chunk, got);
+    fclose(sink);
+    return text;
+}
+
+// Carries out one input line as the command loop does; returns its output.
+inline std::string run_line(const char *line) {
+    std::snprintf(input_line, input_line_size, "%s", line);
+    return capture_stdout([] { handle_input_line(); });
+}
+
+// The coordinate text of a move, "" for no_move.
+inline std::string move_text(Move move) {
+    if (move.from == 0) return "";
+    char text[8];
+    move_to_text(text, move);
+    return text;
+}
+
+// The diagram print_board draws for the current position.
+inline std::string diagram_text(int orientation) {
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *stream = open_memstream(&buffer, &size);
+    print_board(stream, orientation);
+    fclose(stream);
+    std::string text(buffer, size);
+    free(buffer);
+    return text;
+}
+
+// Plays coordinate moves as game moves; false at the first that is not legal.
+inline bool play_moves(std::initializer_list<const char *> moves) {
+    for (const char *text : moves) {
+        Move move;
+        if (!text_to_move(text, &move)) return false;
+        MoveList list;
+        list[0] = move;
+        make_move(list, 0);
+        rebuild_piece_list();
+    }
+    return true;
+}
+
+// Everything of the position that a parse or a refused command must not touch.
+struct PositionSnapshot {
+    int board_copy[board_size];
+    int piece_list_copy[max_piece_slots];
+    int piece_count_copy, side, ep, fifty, history;
+    HashKey key;
+};
+
+inline PositionSnapshot take_snapshot() {
+    PositionSnapshot s{};
+    std::memcpy(s.board_copy, board, sizeof board);
+    // slot 0 is scratch for make and unmake; only the slots in use count
+    for (int slot = 1; slot <= piece_count && slot < max_piece_slots; ++slot)
+        s.piece_list_copy[slot] = piece_list[slot];
+    s.piece_count_copy = piece_count;
+    s.side = side_to_move;
+    s.ep = ep_square;
+    s.fifty = fifty_count;
+    s.history = history_count;
+    s.key = position_key;
+    return s;
+}
+
+inline bool same_snapshot(const PositionSnapshot &a, const PositionSnapshot &b) {
+    return std::memcmp(a.board_copy, b.board_copy, sizeof a.board_copy) == 0 &&
+           std::memcmp(a.piece_list_copy, b.piece_list_copy, sizeof a.piece_list_copy) == 0 &&
+           a.piece_count_copy == b.piece_count_copy && a.side == b.side && a.ep == b.ep &&
+           a.fifty == b.fifty && a.history == b.history && a.key.low == b.key.low &&
+           a.key.high == b.key.high;
+}
+
+// A new game in the driver's initial state.
+class DriverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        clear_position();  // fills the key tables on first use
+        new_game();
+        xboard_mode = false;
+        show_diagram = true;
+        force_mode = false;
+        engine_side = black;
+        perft_depth = 4;
+        input_line[0] = '\0';
+    }
+};
+
+// The same with a small transposition table, for tests that let the engine
+// think; they run in an empty directory, so that no book file is found.
+class EngineTest : public DriverTest {
+  protected:
+    char saved_directory[4096] = "";
+    void SetUp() override {
+        DriverTest::SetUp();
+        ASSERT_NE(getcwd(saved_directory, sizeof saved_directory), nullptr);
+        const std::string directory = make_temp_directory();
+        ASSERT_EQ(chdir(directory.c_str()), 0);
+        if (hash_table == nullptr) {
+            hash_size = 1;
+            capture_stdout([] { allocate_hash_table(); });
+        }
+        // depths 1 to 3 only: the share per move is below zero
+        run_line("level 40 0:01 0");
+    }
+    void TearDown() override { ASSERT_EQ(chdir(saved_directory), 0); }
+};
