@@ -71,6 +71,7 @@ TEST(HashSizing, TooLargeIsRefused) {
         testing::ExitedWithCode(1), "too large");
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Asks for a 3 GB table (2^27 entries) with only 1 GB of address space.
 void allocate_within_one_gigabyte() {
     const rlimit limit{uint64_t{1} << 30, uint64_t{1} << 30};
@@ -78,6 +79,7 @@ void allocate_within_one_gigabyte() {
     hash_size = 4096;
     allocate_hash_table();
 }
+#endif
 
 TEST(HashSizing, AllocationFailureEndsTheProgram) {
 #if defined(__SANITIZE_ADDRESS__)

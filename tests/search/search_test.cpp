@@ -177,7 +177,9 @@ TEST_F(Search, Quiescence) {
     set_position("k7/8/8/3q4/8/8/8/3R2K1", white);
     captures_only = true;
     const int stand_pat = evaluate();
+    pv_length[ply] = 12; // stale
     EXPECT_EQ(quiescence(-mate_value, mate_value, 0), stand_pat);
+    EXPECT_EQ(pv_length[ply], ply);
     EXPECT_EQ(quiescence(-mate_value, stand_pat - 50, 30), stand_pat); // fail-soft stand pat
     EXPECT_EQ(quiescence(stand_pat - 10, stand_pat + 10, 30), stand_pat + 10); // capture: beta
     EXPECT_EQ(qnode_count, 1);
