@@ -162,6 +162,28 @@ TEST_F(Search, FailHardWindows) {
     EXPECT_TRUE(position_is_ok());
 }
 
+// A null move that fails high ends the node at once; an upper bound from
+// nearly full depth in the table forbids it, one from further away does not.
+TEST_F(Search, TableAdviceSuppressesTheNullMove) {
+    ply = 1;
+    const auto nodes_with_entry = [](int entry_depth) {
+        clear_hash_table();
+        clear_search_tables();
+        if (entry_depth >= 0) {
+            HashEntry &entry = hash_slot();
+            entry = HashEntry{
+                position_key.low, position_key.high, static_cast<uint8_t>(entry_depth), -5000,
+                no_move,          bound_upper};
+        }
+        node_count = 0;
+        EXPECT_EQ(search(-100, -50, 3, true), -50);
+        return node_count;
+    };
+    const int64_t plain = nodes_with_entry(-1);
+    EXPECT_EQ(nodes_with_entry(0), plain);       // depth 3 - 3: no advice
+    EXPECT_GT(nodes_with_entry(1), plain + 100); // depth 3 - 2: all moves searched
+}
+
 // A side in check at depth 0 is searched one more ply below ply 31 only.
 TEST_F(Search, CheckExtensionStopsAtPly31) {
     set_position("R6k/8/6K1/8/8/8/8/8", black);
