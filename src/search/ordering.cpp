@@ -11,6 +11,8 @@ void order_moves(const Move *list, int *scores, int count, Move hash_move) {
     const Move k1 = killer1[ply];
     const Move k2 = killer2[ply];
     const Move k3 = killer3[ply];
+    const int history_shift = iteration_depth;
+    const bool pv_mode = follow_pv;
     bool line_found = false;
     for (int i = 0; i < count; i++) {
         const Move &move = list[i];
@@ -18,7 +20,7 @@ void order_moves(const Move *list, int *scores, int count, Move hash_move) {
         int score = move.captured == empty
                         ? 0
                         : order_values[move.captured] - order_values[board[move.from]] + 1000;
-        if (follow_pv) {
+        if (pv_mode) {
             if (same_move(move, hash_move)) score += 990000;
             if (same_move(move, line_move)) {
                 // the previous iteration's move at this ply goes first
@@ -29,7 +31,7 @@ void order_moves(const Move *list, int *scores, int count, Move hash_move) {
         } else if (same_move(move, hash_move)) {
             score += 1001000;
         }
-        score += history_scores[move.from][move.to] >> iteration_depth;
+        score += history_scores[move.from][move.to] >> history_shift;
         if (same_move(move, k1))
             score += 1000;
         else if (same_move(move, k2))
@@ -39,7 +41,7 @@ void order_moves(const Move *list, int *scores, int count, Move hash_move) {
         scores[i] = score;
     }
     // Once a node misses the line, everything below it scores normally.
-    if (follow_pv) follow_pv = line_found;
+    if (pv_mode) follow_pv = line_found;
 }
 
 void record_killer(Move move, int score) {
