@@ -3,6 +3,9 @@
 // the search's signature. The signature changes only when the search (or the
 // move generation or evaluation under it) changes what it visits.
 //
+// Signature: 26284846 nodes (start 3598716, opening 5102747, middlegame
+// 2631118, endgame 14952265).
+//
 // The positions come from one game the engine played against itself at
 // depth 6, replayed here move by move as the driver plays game moves.
 #include <benchmark/benchmark.h>
