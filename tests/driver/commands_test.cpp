@@ -3,35 +3,12 @@
 #include <climits>
 #include <fstream>
 
-#include "driver_fixture.h"
+#include "cli_support.h"
 #include "position/attack.h"
 #include "position/keys.h"
 #include "support/process.h"
 
 namespace {
-
-const char help_text[] =
-    "\n-------------------------------------------------\n\n"
-    "diagram/d: toggle diagram display\n"
-    "exit/quit: terminate Ketril\n"
-    "go:        make Ketril play the side to move\n"
-    "new:       start a new game\n"
-    "level <x>: the xboard style command to set time\n"
-    "  <x> should be in the form: <a> <b> <c> where:\n"
-    "  a -> moves to TC (0 if using an ICS style TC)\n"
-    "  b -> minutes per game\n"
-    "  c -> increment in seconds\n"
-    "nodes:     outputs the number of nodes searched\n"
-    "nps:       outputs Ketril's NPS in search\n"
-    "perft <x>: compute raw nodes to depth x\n"
-    "post:      toggles thinking output\n"
-    "xboard:    put Ketril into xboard mode\n"
-    "\n-------------------------------------------------\n\n";
-
-const char feature_line[] =
-    "feature colors=1 myname=\"KetrilNR 1.4.4 ZQ by Tolvenar\" time=1 "
-    "variants=\"fairy,nightrider\" name=1 reuse=0 ping=1 draw=1 analyze=0 setboard=0 sigint=0 "
-    "sigterm=0 ics=1 done=1\n";
 
 struct LevelCase {
     const char *line;

@@ -1,0 +1,86 @@
+// xboard sessions through the real program: the handshake, moves in both
+// notations, silence for unknown lines, the engine's moves and results.
+#include <regex>
+
+#include "cli_support.h"
+
+namespace {
+
+TEST(CliXboard, AScriptedSessionRunsClean) {
+    clear_position();
+    new_game();
+    ASSERT_TRUE(play_moves({"e2e4", "e7e5", "g1f3", "b8c6"}));
+    perft_nodes = 0;
+    perft(2);
+    const std::string perft_two =
+        std::string("Raw nodes for depth 2: ") + std::to_string(perft_nodes) + "\n";
+
+    const std::string input = joined({"xboard", "protover 2", "ping 1", "new", "force", "e2e4",
+                                      "e5", "Nf3", "b8c6", "perft 2", "accepted usermove",
+                                      "computer", "", "   ", "E2E4", "e7e8", "help", "ping 2",
+                                      "variant fairy", "nodes", "nps", "otim 3000", "time 3000",
+                                      "result 1/2-1/2 {Draw}", "quit"});
+    const ProcessResult result = run_ketril(options_in_temp_directory(input));
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.out, start_output() + "\n" + feature_line + "pong 1\n" + perft_two +
+                              "Illegal move: E2E4\n" + "Illegal move: e7e8\n" + help_text +
+                              "pong 2\n" + "[KetrilNR variant = nightrider]\n" +
+                              "Number of nodes: 0 (0.00% qnodes)\n" + "NPS: N/A\n");
+    EXPECT_EQ(result.err, "Could not open file gameend.txt!\n");
+}
+
+TEST(CliXboard, TheEngineMatesRepeatsTheResultAndSeesARepetition) {
+    ProcessOptions options = options_in_temp_directory(
+        joined({"xboard", "new", "level 40 0:01 0", "nopost", "force", "f2f3", "e5", "g2g4",
+                "go"}));
+    options.steps = {
+        {3500, "go\n"},  // the engine now has white, which is mated
+        {1500, joined({"new", "level 40 0:01 0", "nopost", "force", "g1f3", "g8f6", "f3g1",
+                       "f6g8", "Nf3", "Nf6", "Ng1", "Ng8", "go"})},
+        {1500, "ping 5\nquit\n"},
+    };
+    const ProcessResult result = run_ketril(options);
+    EXPECT_EQ(result.exit_code, 0);
+    const std::string start = start_output();
+    ASSERT_EQ(result.out.rfind(start, 0), 0u);
+    const std::string rest = result.out.substr(start.size());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(rest, match,
+                                 std::regex("\nmove ([a-h][1-8][a-h][1-8])\n0-1 \\{Black Mates\\}\n"
+                                            "0-1 \\{Black Mates\\}\n"
+                                            "1/2-1/2 \\{3 fold repetition\\}\n"
+                                            "pong 5\n"
+                                            // the engine is still to move: again
+                                            "1/2-1/2 \\{3 fold repetition\\}\n")))
+        << rest;
+    // the move really mates
+    clear_position();
+    new_game();
+    ASSERT_TRUE(play_moves({"f2f3", "e7e5", "g2g4", match[1].str().c_str()}));
+    perft_nodes = 0;
+    perft(1);
+    EXPECT_EQ(perft_nodes, 0);
+}
+
+TEST(CliXboard, InterruptIgnoredFromXboardOnOnly) {
+    ProcessOptions xboard = options_in_temp_directory("xboard\n");
+    xboard.close_input = false;
+    xboard.signal_number = SIGINT;
+    xboard.signal_after_ms = 4000;
+    xboard.steps = {{4500, "ping 3\nquit\n"}};
+    const ProcessResult survived = run_ketril(xboard);
+    EXPECT_EQ(survived.term_signal, 0);
+    EXPECT_EQ(survived.exit_code, 0);
+    EXPECT_NE(survived.out.find("\npong 3\n"), std::string::npos);
+
+    ProcessOptions console = options_in_temp_directory("");
+    console.close_input = false;
+    console.signal_number = SIGINT;
+    console.signal_after_ms = 4000;
+    const ProcessResult interrupted = run_ketril(console);
+    EXPECT_EQ(interrupted.term_signal, SIGINT);
+    EXPECT_FALSE(interrupted.timed_out);
+}
+
+}  // namespace
