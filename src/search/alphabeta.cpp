@@ -23,11 +23,6 @@ inline bool side_in_check() {
     return is_attacked(side_to_move ? white_king_square : black_king_square, side_to_move ^ 1);
 }
 
-// Whether the move just made left its mover's king safe.
-inline bool move_was_legal(const Move &move) {
-    if (move.castle != castle_none) return castle_path_safe(move.castle);
-    return !is_attacked(side_to_move ? black_king_square : white_king_square, side_to_move);
-}
 
 // The line of this ply becomes the move followed by the line of the next ply.
 inline void update_pv(const Move &move) {
@@ -105,7 +100,7 @@ Move root_search(int depth) {
         make_move(list, i);
         prefetch_hash_slot();
         ply++;
-        const bool legal = is_legal_move(list, i);
+        const bool legal = is_legal_after(list, i, in_check);
         int score = 0;
         if (legal) {
             node_count++;
@@ -228,7 +223,7 @@ int search(int alpha, int beta, int depth, bool null_allowed) {
         make_move(list, i);
         prefetch_hash_slot();
         ply++;
-        const bool legal = move_was_legal(list[i]);
+        const bool legal = is_legal_after(list, i, in_check);
         int score = 0;
         if (legal) {
             node_count++;
@@ -281,6 +276,9 @@ int quiescence(int alpha, int beta, int depth) {
     int count = 0;
     generate_moves(list, &count);
     order_moves(list, scores, count, no_move);
+    // Knowing whether the mover stands in check lets the legality test of
+    // most moves look at one line only.
+    const bool in_check = count > 0 && side_in_check();
 
     const HashKey saved_key = position_key;
     const int saved_ep = ep_square;
@@ -288,7 +286,7 @@ int quiescence(int alpha, int beta, int depth) {
     for (int i = next_move(scores, count); i >= 0; i = next_move(scores, count)) {
         make_move(list, i);
         ply++;
-        const bool legal = move_was_legal(list[i]);
+        const bool legal = is_legal_after(list, i, in_check);
         int score = 0;
         if (legal) {
             node_count++;
