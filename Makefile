@@ -5,7 +5,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build run test test-sanitize bench book deps clean
+.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind
 
 all: build
 
@@ -38,6 +38,37 @@ bench: build
 book: $(BUILD_DIR)/Makefile
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ketril
 	cd $(BUILD_DIR) && ./ketril -mbook $(CURDIR)/data/selfplay.pgn
+
+# Robustness. make fuzz: every fuzz target (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, built by clang) for FUZZ_SECONDS seconds, all at
+# once, FUZZ_WORKERS processes each. make soak: SOAK_GAMES self-play games
+# through the referee with the sanitizer build. make valgrind: memcheck of one
+# book build and one full game.
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
+SOAK_GAMES   ?= 200
+SOAK_WORKERS ?= $(JOBS)
+VALGRIND_DIR ?= build-valgrind
+
+fuzz:
+	@./scripts/install-deps clang libclang-rt-14-dev
+	cmake -S tests/fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	tests/fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
+
+soak: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_SANITIZE=ON -DKETRIL_BUILD_BENCH=OFF
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target ketril ketril_robustness_tests
+	cd $(SANITIZE_DIR) && KETRIL_SOAK_GAMES=$(SOAK_GAMES) KETRIL_SOAK_WORKERS=$(SOAK_WORKERS) \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ./tests/ketril_robustness_tests --gtest_filter='Soak.*'
+
+valgrind: deps
+	@./scripts/install-deps valgrind
+	cmake -S . -B $(VALGRIND_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_BUILD_BENCH=OFF
+	cmake --build $(VALGRIND_DIR) -j $(JOBS) --target ketril ketril_robustness_tests
+	tests/robustness/valgrind-check $(VALGRIND_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

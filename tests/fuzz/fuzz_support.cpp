@@ -1,0 +1,179 @@
+// Helpers shared by the fuzz targets.
+#include "fuzz_support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "position/attack.h"
+#include "position/keys.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
+#include "position/notation.h"
+
+void fuzz_fail(const char *what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::fflush(stderr);
+    abort();
+}
+
+void fuzz_init() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    init_hash_keys();
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) fuzz_fail("cannot silence stdout");
+    char directory[] = "/tmp/ketril-fuzz-XXXXXX";
+    if (mkdtemp(directory) == nullptr || chdir(directory) != 0)
+        fuzz_fail("cannot make a working directory");
+}
+
+// Plays a game move given in coordinates; a move that is not legal here is
+// a fault of the fixture itself.
+static void play_text(const char *text) {
+    Move move;
+    if (!text_to_move(text, &move)) fuzz_fail(text);
+    MoveList list;
+    list[0] = move;
+    make_move(list, 0);
+    rebuild_piece_list();
+}
+
+// The legal moves of the current position.
+static int legal_moves(MoveList legal) {
+    MoveList list;
+    int count = 0, legal_count = 0;
+    generate_moves(list, &count);
+    for (int i = 0; i < count; ++i) {
+        const HashKey saved_key = position_key;
+        const int saved_ep = ep_square;
+        make_move(list, i);
+        ++ply;
+        const bool ok = is_legal_move(list, i) != 0;
+        --ply;
+        unmake_move(list, i);
+        position_key = saved_key;
+        ep_square = saved_ep;
+        if (ok) legal[legal_count++] = list[i];
+    }
+    return legal_count;
+}
+
+// Plays up to plies random legal moves, drawn from a fixed seed.
+static void play_random(uint32_t seed, int plies) {
+    for (int i = 0; i < plies; ++i) {
+        MoveList legal;
+        const int count = legal_moves(legal);
+        if (count == 0) return;
+        seed = seed * 1103515245u + 12345u;
+        MoveList list;
+        list[0] = legal[(seed >> 16) % static_cast<uint32_t>(count)];
+        make_move(list, 0);
+        rebuild_piece_list();
+    }
+}
+
+void set_fuzz_position(int index) {
+    static const char *const lines[][10] = {
+        {nullptr},
+        // white may take en passant on d6
+        {"e2e4", "a7a6", "e4e5", "d7d5", nullptr},
+        // both sides may castle short; nightriders out
+        {"g1f3", "g8f6", "e2e3", "e7e6", "f1e2", "f8e7", nullptr},
+        // a white pawn on b7 may promote by taking on a8
+        {"a2a4", "b7b5", "a4b5", "a7a6", "b5a6", "c8b7", "a6b7", "h7h6", nullptr},
+        // black is in check from h5
+        {"e2e4", "f7f6", "d1h5", nullptr},
+    };
+    constexpr int fixed = sizeof lines / sizeof lines[0];
+    new_game();
+    index %= fuzz_position_count;
+    if (index < fixed) {
+        for (const char *const *text = lines[index]; *text != nullptr; ++text) play_text(*text);
+    } else {
+        play_random(static_cast<uint32_t>(index) * 7919u, 6 + 7 * (index - fixed));
+    }
+    ply = 0;
+    if (!position_is_ok()) fuzz_fail("fixture position inconsistent");
+}
+
+void take_snapshot(PositionSnapshot *snapshot) {
+    std::memset(snapshot, 0, sizeof *snapshot);
+    std::memcpy(snapshot->board, board, sizeof board);
+    // slot 0 is make_move's scratch for "no piece taken"; slots past
+    // piece_count are unused
+    for (int slot = 1; slot <= piece_count && slot < max_piece_slots; ++slot)
+        snapshot->piece_list[slot] = piece_list[slot];
+    std::memcpy(snapshot->square_slot, square_slot, sizeof square_slot);
+    snapshot->piece_count = piece_count;
+    snapshot->white_king_square = white_king_square;
+    snapshot->black_king_square = black_king_square;
+    snapshot->side_to_move = side_to_move;
+    snapshot->ep_square = ep_square;
+    std::memcpy(snapshot->square_move_count, square_move_count, sizeof square_move_count);
+    snapshot->white_castled = white_castled;
+    snapshot->black_castled = black_castled;
+    snapshot->fifty_count = fifty_count;
+    snapshot->ply = ply;
+    snapshot->position_key = position_key;
+    snapshot->history_count = history_count;
+    if (history_count >= 0 && history_count <= key_history_size)
+        std::memcpy(snapshot->key_history, key_history, sizeof(HashKey) * history_count);
+    snapshot->non_pawn_count = non_pawn_count;
+    snapshot->captures_only = captures_only;
+}
+
+const char *snapshot_difference(const PositionSnapshot &snapshot) {
+    PositionSnapshot now;
+    take_snapshot(&now);
+    struct Field {
+        const char *name;
+        const void *then, *now;
+        size_t bytes;
+    };
+    const Field fields[] = {
+        {"board", &snapshot.board, &now.board, sizeof now.board},
+        {"piece_list", &snapshot.piece_list, &now.piece_list, sizeof now.piece_list},
+        {"square_slot", &snapshot.square_slot, &now.square_slot, sizeof now.square_slot},
+        {"piece_count", &snapshot.piece_count, &now.piece_count, sizeof now.piece_count},
+        {"white_king_square", &snapshot.white_king_square, &now.white_king_square, sizeof now.white_king_square},
+        {"black_king_square", &snapshot.black_king_square, &now.black_king_square, sizeof now.black_king_square},
+        {"side_to_move", &snapshot.side_to_move, &now.side_to_move, sizeof now.side_to_move},
+        {"ep_square", &snapshot.ep_square, &now.ep_square, sizeof now.ep_square},
+        {"square_move_count", &snapshot.square_move_count, &now.square_move_count, sizeof now.square_move_count},
+        {"white_castled", &snapshot.white_castled, &now.white_castled, sizeof now.white_castled},
+        {"black_castled", &snapshot.black_castled, &now.black_castled, sizeof now.black_castled},
+        {"fifty_count", &snapshot.fifty_count, &now.fifty_count, sizeof now.fifty_count},
+        {"ply", &snapshot.ply, &now.ply, sizeof now.ply},
+        {"position_key", &snapshot.position_key, &now.position_key, sizeof now.position_key},
+        {"history_count", &snapshot.history_count, &now.history_count, sizeof now.history_count},
+        {"key_history", &snapshot.key_history, &now.key_history, sizeof now.key_history},
+        {"non_pawn_count", &snapshot.non_pawn_count, &now.non_pawn_count, sizeof now.non_pawn_count},
+        {"captures_only", &snapshot.captures_only, &now.captures_only, sizeof now.captures_only},
+    };
+    for (const Field &field : fields)
+        if (std::memcmp(field.then, field.now, field.bytes) != 0) return field.name;
+    return nullptr;
+}
+
+void check_unchanged(const PositionSnapshot &snapshot, const char *what) {
+    const char *field = snapshot_difference(snapshot);
+    if (field == nullptr) return;
+    std::fprintf(stderr, "%s changed %s\n", what, field);
+    fuzz_fail("the position was changed");
+}
+
+bool is_legal_game_move(Move move) {
+    char text[8];
+    move_to_text(text, move);
+    Move found;
+    if (!text_to_move(text, &found)) return false;
+    return found.from == move.from && found.to == move.to && found.promoted == move.promoted &&
+           found.captured == move.captured && found.ep == move.ep && found.castle == move.castle;
+}
+
+FILE *open_bytes(const uint8_t *data, size_t size) {
+    if (size == 0) return std::fopen("/dev/null", "rb");
+    return fmemopen(const_cast<uint8_t *>(data), size, "rb");
+}
