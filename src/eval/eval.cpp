@@ -2,11 +2,19 @@
 // files and, before the endgame, king safety and development.
 //
 // Both colours are scored by the same code. Ranks are counted from the
-// owner's side (a black pawn on rank 7 stands on its relative rank 2), every
-// term is added to its owner's account, and the result is white's account
-// minus black's, negated for black to move. Nothing is kept between calls.
+// owner's side (a black pawn on rank 7 stands on its relative rank 2), each
+// term is worked out for its owner and added to white's score with the
+// owner's sign, and the score is negated for black to move. Nothing is kept
+// between calls.
+//
+// The pawn file tables (pawns per file, rank of the rearmost pawn, with a
+// guard file beyond each edge) are read from two 64-bit pawn sets built on
+// the first walk, one bit per pawn, each seen from its owner's side: then a
+// whole colour's backward, isolated, exposed, doubled and passed pawns are a
+// few shifts and masks instead of a second loop over the pawns.
 #include "eval/eval.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "eval/tables.h"
@@ -120,10 +128,12 @@ constexpr int open_file_bonus = 8;
 constexpr int half_open_file_bonus = 5;
 
 // Square lookups: the file shifted by one so that the guard files are 0 and
-// 9, and the rank 1..8 counted from each colour's own side.
+// 9, the rank 1..8 counted from each colour's own side, and the square's bit
+// in a pawn set seen from white's side (bit 8 * (rank - 1) + file, a = 0).
 struct SquareTables {
     int8_t file[board_size];             // 1..8 on the board
     int8_t relative_rank[2][board_size]; // by colour: 1..8 from the owner's back rank
+    uint64_t bit[board_size];            // 0 off the board
 };
 
 constexpr SquareTables build_square_tables() {
@@ -133,22 +143,27 @@ constexpr SquareTables build_square_tables() {
         t.file[s] = static_cast<int8_t>(file_of(s) + 1);
         t.relative_rank[white][s] = static_cast<int8_t>(rank_of(s) + 1);
         t.relative_rank[black][s] = static_cast<int8_t>(8 - rank_of(s));
+        t.bit[s] = uint64_t{1} << (8 * rank_of(s) + file_of(s));
     }
     return t;
 }
 constexpr SquareTables squares = build_square_tables();
 
-// Material plus table value of every piece code on every square, for its
-// owner; the king's table is the one thing that differs between the phases.
+// Material plus table value of every piece code on every square, from
+// white's point of view (negative for black pieces); code 0, the square of a
+// captured slot, is worth 0. The king's table is the one thing that differs
+// between the phases.
 struct PieceSquareValues {
-    int16_t value[piece_code_count][board_size];
+    int16_t value[board_size][16]; // by square, then code
 };
 
 constexpr PieceSquareValues build_piece_values(bool endgame) {
     PieceSquareValues t{};
     for (int s = first_square; s <= last_square; ++s) {
         if (file_of(s) > 7) continue;
-        auto set = [&](int code, int v) { t.value[code][s] = static_cast<int16_t>(v); };
+        auto set = [&](int code, int v) {
+            t.value[s][code] = static_cast<int16_t>((code & 1) ? v : -v);
+        };
         set(white_pawn, pawn_value + white_pawn_table[s]);
         set(black_pawn, pawn_value + black_pawn_table[s]);
         set(white_knight, knight_value + knight_table[s]);
@@ -167,9 +182,6 @@ constexpr PieceSquareValues build_piece_values(bool endgame) {
 constexpr PieceSquareValues early_values = build_piece_values(false);
 constexpr PieceSquareValues endgame_values = build_piece_values(true);
 
-// Pawn tables by colour (black 0, white 1), for the passed-pawn factor.
-constexpr const MailboxTable *pawn_tables[2] = {&black_pawn_table, &white_pawn_table};
-
 // Squares named by the king-safety and development terms, by colour.
 constexpr int king_home[2] = {e8, e1};
 constexpr int queen_home[2] = {d8, d1};
@@ -177,105 +189,167 @@ constexpr int minor_homes[2][4] = {{b8, c8, f8, g8}, {b1, c1, f1, g1}};
 constexpr int centre_pawn_homes[2][2] = {{d7, e7}, {d2, e2}};
 constexpr int forward[2] = {-12, 12}; // one rank towards the enemy
 
-// The pawn file tables: for each colour and file (guard files 0 and 9 keep
-// their defaults) the number of own pawns and the relative rank of the
-// rearmost one, 7 when the file has none.
-struct PawnFiles {
-    int count[2][10];
-    int rear[2][10];
-};
+// Pawn sets: one bit per pawn, 8 * (rank - 1) + file with ranks counted from
+// the owner's side, so that forward is towards the higher bits for either
+// colour. Black's set is white's view byte-swapped (ranks reversed).
+using PawnSet = uint64_t;
+
+constexpr PawnSet file_a = 0x0101010101010101ull;
+constexpr PawnSet file_h = file_a << 7;
+constexpr PawnSet rank_1 = 0xffull;
+constexpr PawnSet rank_2 = rank_1 << 8;
+constexpr PawnSet ranks_1_to_6 = 0x0000ffffffffffffull;
+
+// Files by number 1..8, with the guard files 0 and 9 empty.
+constexpr PawnSet file_masks[10] = {0,           file_a,      file_a << 1, file_a << 2, file_a << 3,
+                                    file_a << 4, file_a << 5, file_a << 6, file_h,      0};
+
+// White's pawn table by bit, for a pawn seen from its owner's side.
+constexpr std::array<int, 64> build_relative_pawn_table() {
+    std::array<int, 64> t{};
+    for (int rank = 0; rank < 8; ++rank)
+        for (int file = 0; file < 8; ++file)
+            t[8 * rank + file] = white_pawn_table[square_of(file, rank)];
+    return t;
+}
+constexpr std::array<int, 64> relative_pawn_table = build_relative_pawn_table();
+
+// The same set seen from the other side: rank r becomes rank 9 - r.
+constexpr PawnSet flip_ranks(PawnSet x) {
+    return __builtin_bswap64(x);
+}
+// The pawns of a set moved onto both neighbouring files.
+constexpr PawnSet beside(PawnSet x) {
+    return ((x & ~file_h) << 1) | ((x & ~file_a) >> 1);
+}
+// Every square on or in front of a pawn of the set, on its file.
+constexpr PawnSet fill_up(PawnSet x) {
+    x |= x << 8;
+    x |= x << 16;
+    return x | (x << 32);
+}
+// Every square on or behind a pawn of the set, on its file.
+constexpr PawnSet fill_down(PawnSet x) {
+    x |= x >> 8;
+    x |= x >> 16;
+    return x | (x >> 32);
+}
+// Every square of a file that holds a pawn of the set.
+constexpr PawnSet fill_file(PawnSet x) {
+    return fill_down(fill_up(x));
+}
+
+// Number of pawns in a set (no dependence on a population-count instruction).
+constexpr int count_pawns(PawnSet x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
+// The pawn file tables, read from a set: whether file f (1..8, guard files
+// 0 and 9) holds a pawn, and the relative rank of its rearmost pawn, 7 when
+// it has none (a pawn on the eighth rank never lowers it).
+inline bool has_pawn(PawnSet own, int f) {
+    return (own & file_masks[f]) != 0;
+}
+inline int rear_rank(PawnSet own, int f) {
+    const PawnSet on_file = own & file_masks[f];
+    if (on_file == 0) return 7;
+    const int r = std::countr_zero(on_file) / 8 + 1;
+    return r < 7 ? r : 7;
+}
+
+// Pawn structure of one side, `own` and `enemy` both seen from its side.
+// A pawn on rank r is backward when r is lower than the rear rank of both
+// neighbouring files (no own pawn beside it on rank r or below, and r below
+// 7), isolated when backward with no own pawn on either neighbouring file,
+// exposed with no enemy pawn on its file, passed when exposed, on rank 2 or
+// higher and no enemy pawn stands beside it on a higher rank.
+// `own_files` and `enemy_files` are the files holding pawns of each set.
+template <const PhaseWeights &w>
+int pawn_structure(PawnSet own, PawnSet enemy, PawnSet own_files, PawnSet enemy_files) {
+    const PawnSet exposed = own & ~enemy_files;
+    const PawnSet backward = own & ranks_1_to_6 & ~fill_up(beside(own));
+    const PawnSet isolated = backward & ~beside(own_files);
+    const PawnSet passed = exposed & ~rank_1 & ~fill_down(beside(enemy) >> 8);
+    const PawnSet penalised = w.home_rank_backward ? backward : backward & ~rank_2;
+    int t = -w.backward * count_pawns(penalised) -
+            w.exposed_backward * count_pawns(backward & exposed) -
+            w.isolated * count_pawns(isolated) -
+            w.exposed_isolated * count_pawns(isolated & exposed);
+    for (PawnSet p = passed; p != 0; p &= p - 1) {
+        const int bit = std::countr_zero(p);
+        t += w.passed_factor * relative_pawn_table[bit];
+        if (((isolated >> bit) & 1) == 0) t += w.passed_bonus;
+    }
+    // doubled: each pawn pays once for every other own pawn on its file, which
+    // is twice per pair; the k-th round finds the pawns with k pawns behind
+    for (PawnSet d = own & fill_up(own << 8); d != 0; d = own & fill_up(d << 8))
+        t -= 2 * w.doubled * count_pawns(d);
+    return t;
+}
 
 // Shelter that own pawns on file g give a king on relative rank r: 0 with the
 // rearmost pawn directly in front, one weight less per further rank, the
 // missing penalty without a pawn in front.
-inline int shelter(const PawnFiles &pf, int colour, int g, int r, int weight, int missing) {
-    if (pf.count[colour][g] > 0 && r < pf.rear[colour][g])
-        return weight * (1 - (pf.rear[colour][g] - r));
+inline int shelter(PawnSet own, int g, int r, int weight, int missing) {
+    const int rear = rear_rank(own, g);
+    if (has_pawn(own, g) && r < rear) return weight * (1 - (rear - r));
     return -missing;
+}
+
+// A term of colour c from white's point of view.
+inline int signed_for(int c, int term) {
+    return c == white ? term : -term;
 }
 
 template <const PhaseWeights &w> int evaluate_phase() {
     const PieceSquareValues &values = w.king_safety ? early_values : endgame_values;
 
-    PawnFiles pf;
-    for (int c = 0; c < 2; ++c)
-        for (int f = 0; f < 10; ++f) {
-            pf.count[c][f] = 0;
-            pf.rear[c][f] = 7;
-        }
-
-    int account[2] = {0, 0}; // by colour: black, white
-    int pawns[max_piece_slots];
-    int pawn_total = 0;
+    int score = 0; // from white's point of view
+    PawnSet white_pawns = 0;
+    PawnSet black_pawns = 0; // seen from white's side until the walk is done
     int rooks[max_piece_slots];
     int rook_total = 0;
-    int king[2] = {0, 0};
+    int queens[max_piece_slots];
+    int queen_total = 0;
 
-    // material, tables, pawn files
+    // material, tables, pawn sets; a captured slot reads square 0, code 0,
+    // which is worth nothing and is no piece
     for (int i = 1; i <= piece_count; ++i) {
         const int s = piece_list[i];
-        if (s == 0) continue; // captured
         const int code = board[s];
-        const int c = code & 1;
-        account[c] += values.value[code][s];
-        switch (code) {
-        case white_pawn:
-        case black_pawn: {
-            const int f = squares.file[s];
-            const int r = squares.relative_rank[c][s];
-            ++pf.count[c][f];
-            if (r < pf.rear[c][f]) pf.rear[c][f] = r;
-            pawns[pawn_total++] = s;
-            break;
-        }
-        case white_rook:
-        case black_rook:
+        score += values.value[s][code];
+        if (code == white_pawn) {
+            white_pawns |= squares.bit[s];
+        } else if (code == black_pawn) {
+            black_pawns |= squares.bit[s];
+        } else if (static_cast<unsigned>(code - white_rook) <= black_rook - white_rook) {
             rooks[rook_total++] = s;
-            break;
-        case white_queen:
-        case black_queen:
-            if (w.queen_development && s != queen_home[c]) {
-                const int *homes = minor_homes[c];
-                if (square_move_count[homes[0]] == 0 || square_move_count[homes[1]] == 0 ||
-                    square_move_count[homes[2]] == 0 || square_move_count[homes[3]] == 0)
-                    account[c] -= queen_value - undeveloped_queen_value;
-            }
-            break;
-        case white_king:
-        case black_king:
-            king[c] = s;
-            break;
-        default:
-            break;
+        } else if (w.queen_development &&
+                   static_cast<unsigned>(code - white_queen) <= black_queen - white_queen) {
+            queens[queen_total++] = s;
         }
     }
+    // each side's pawns seen from its own side, by colour
+    const PawnSet pawns[2] = {flip_ranks(black_pawns), white_pawns};
 
-    // pawn structure
-    for (int i = 0; i < pawn_total; ++i) {
-        const int s = pawns[i];
+    // pawn structure: both sets of each call seen from the same side
+    const PawnSet white_files = fill_file(white_pawns);
+    const PawnSet black_files = fill_file(black_pawns);
+    score += pawn_structure<w>(white_pawns, black_pawns, white_files, black_files);
+    score -= pawn_structure<w>(pawns[black], flip_ranks(white_pawns), black_files, white_files);
+
+    // queens out before the minor pieces
+    for (int i = 0; i < queen_total; ++i) {
+        const int s = queens[i];
         const int c = board[s] & 1;
-        const int e = c ^ 1;
-        const int f = squares.file[s];
-        const int r = squares.relative_rank[c][s];
-        const bool backward = r < pf.rear[c][f - 1] && r < pf.rear[c][f + 1];
-        const bool isolated = backward && pf.count[c][f - 1] == 0 && pf.count[c][f + 1] == 0;
-        const bool exposed = pf.count[e][f] == 0;
-        int t = 0;
-        if (backward) {
-            if (w.home_rank_backward || r != 2) t -= w.backward;
-            if (exposed) t -= w.exposed_backward;
-        }
-        if (isolated) {
-            t -= w.isolated;
-            if (exposed) t -= w.exposed_isolated;
-        }
-        if (pf.count[c][f] > 1) t -= w.doubled * (pf.count[c][f] - 1);
-        // passed: no enemy pawn on the file, none ahead on the neighbours
-        if (exposed && r + pf.rear[e][f - 1] >= 9 && r + pf.rear[e][f + 1] >= 9) {
-            t += w.passed_factor * (*pawn_tables[c])[s];
-            if (!isolated) t += w.passed_bonus;
-        }
-        account[c] += t;
+        const int *homes = minor_homes[c];
+        if (s != queen_home[c] &&
+            (square_move_count[homes[0]] == 0 || square_move_count[homes[1]] == 0 ||
+             square_move_count[homes[2]] == 0 || square_move_count[homes[3]] == 0))
+            score -= signed_for(c, queen_value - undeveloped_queen_value);
     }
 
     // rooks: seventh rank, open and half-open files
@@ -283,56 +357,58 @@ template <const PhaseWeights &w> int evaluate_phase() {
         const int s = rooks[i];
         const int c = board[s] & 1;
         const int f = squares.file[s];
-        if (squares.relative_rank[c][s] == 7) account[c] += w.seventh_rank;
-        if (pf.count[c][f] == 0)
-            account[c] += pf.count[c ^ 1][f] == 0 ? open_file_bonus : half_open_file_bonus;
+        int t = squares.relative_rank[c][s] == 7 ? w.seventh_rank : 0;
+        if (!has_pawn(pawns[c], f))
+            t += has_pawn(pawns[c ^ 1], f) ? half_open_file_bonus : open_file_bonus;
+        score += signed_for(c, t);
     }
 
     if constexpr (w.king_safety) {
         // king shelter and castling
         const int castled[2] = {black_castled, white_castled};
+        const int king[2] = {black_king_square, white_king_square};
         for (int c = 0; c < 2; ++c) {
             const int s = king[c];
-            if (s == 0) continue;
             const int f = squares.file[s];
             const int r = squares.relative_rank[c][s];
+            const PawnSet own = pawns[c];
             int t = 0;
             if (castled[c] != 0)
                 t += w.castled;
             else if (square_move_count[king_home[c]] != 0)
-                t -= pf.count[c][f] > 0 ? w.king_moved_pawn : w.king_moved_no_pawn;
-            t += shelter(pf, c, f, r, w.own_shelter, w.missing_shelter);
-            t += shelter(pf, c, f + 1, r, w.side_shelter, w.missing_shelter);
-            t += shelter(pf, c, f - 1, r, w.side_shelter, w.missing_shelter);
-            account[c] += t;
+                t -= has_pawn(own, f) ? w.king_moved_pawn : w.king_moved_no_pawn;
+            t += shelter(own, f, r, w.own_shelter, w.missing_shelter);
+            t += shelter(own, f + 1, r, w.side_shelter, w.missing_shelter);
+            t += shelter(own, f - 1, r, w.side_shelter, w.missing_shelter);
+            score += signed_for(c, t);
         }
 
         // blocked centre pawns: an unmoved d- or e-pawn with its square ahead taken
         for (int c = 0; c < 2; ++c)
             for (int home : centre_pawn_homes[c])
                 if (square_move_count[home] == 0 && board[home + forward[c]] != empty)
-                    account[c] -= w.blocked;
+                    score -= signed_for(c, w.blocked);
 
-        // kings on opposite wings: pawn storms and open files towards each king
-        if (king[white] != 0 && king[black] != 0) {
-            const int kf[2] = {squares.file[king[black]], squares.file[king[white]]};
-            if (kf[white] - kf[black] > 2 || kf[black] - kf[white] > 2) {
-                for (int c = 0; c < 2; ++c) {
-                    const int e = c ^ 1;
-                    const int f = kf[c];
-                    int t =
-                        w.storm_offset[c] -
-                        w.storm_weight * (pf.rear[e][f - 1] + pf.rear[e][f] + pf.rear[e][f + 1]);
-                    if (pf.count[e][f] == 0) t -= w.open_king_file;
-                    if (pf.count[e][f + 1] == 0) t -= w.open_side_file;
-                    if (pf.count[e][f - 1] == 0) t -= w.open_side_file;
-                    account[c] += t;
-                }
+        // kings on opposite wings: pawn storms and open files towards each king;
+        // a storm file counts the rank of the enemy's rearmost pawn seen from
+        // the enemy's side, 7 without enemy pawns as on a guard file (seen from
+        // white's side this is storm_table of black's rear rank)
+        const int kf[2] = {squares.file[king[black]], squares.file[king[white]]};
+        if (kf[white] - kf[black] > 2 || kf[black] - kf[white] > 2) {
+            for (int c = 0; c < 2; ++c) {
+                const PawnSet enemy = pawns[c ^ 1];
+                const int f = kf[c];
+                int t = w.storm_offset[c] -
+                        w.storm_weight * (rear_rank(enemy, f - 1) + rear_rank(enemy, f) +
+                                          rear_rank(enemy, f + 1));
+                if (!has_pawn(enemy, f)) t -= w.open_king_file;
+                if (!has_pawn(enemy, f + 1)) t -= w.open_side_file;
+                if (!has_pawn(enemy, f - 1)) t -= w.open_side_file;
+                score += signed_for(c, t);
             }
         }
     }
 
-    const int score = account[white] - account[black];
     return side_to_move == white ? score : -score;
 }
 

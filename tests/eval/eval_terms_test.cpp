@@ -122,6 +122,28 @@ TEST(EvalTerms, PawnStructure) {
          {"7k/8/8/2P5/1PPP4/8/8/7K"},
          {kings},
          {118 + 126 + 120 + 126, 127 + 139 + 131 + 140, 134 + 150 + 139 + 151}},
+        // three on a file: each pays the doubled penalty twice; all three are
+        // backward, isolated, exposed and passed (no black pawns)
+        {"tripled c2 c3 c4",
+         {"7k/8/8/8/2P5/2P5/2P5/7K"},
+         {kings},
+         {86 + 89 + 95, 76 + 85 + 94, 73 + 85 + 97}},
+        // the a- and h-files are not neighbours: a4 and h3 are both isolated
+        {"a4 and h3",
+         {"3k4/8/8/8/P7/7P/8/3K4"},
+         {"3k4/8/8/8/8/8/8/3K4"},
+         {91 + 89, 86 + 83, 87 + 83}},
+        // b2 three ranks behind c5 keeps c5 from being backward; b2 is backward
+        {"b2 and c5", {"7k/8/8/2P5/8/8/1P6/7K"}, {kings}, {107 + 128, 106 + 142, 107 + 154}},
+        // a black pawn four ranks ahead beside b2 stops it being passed; both
+        // backward, isolated and exposed: white 100 - 21, black 100 + 3 - 21
+        {"b2 against black c6", {"7k/8/2p5/8/8/8/1P6/7K"}, {kings}, {90 - 90, 80 - 83, 79 - 82}},
+        // pawns side by side on e5 and d5 are both passed (and both isolated):
+        // white 100 + 12 - 21 + 36, black 100 + 8 - 21 + 24 in the endgame
+        {"e5 beside black d5",
+         {"7k/8/8/3pP3/8/8/8/7K"},
+         {kings},
+         {111 - 103, 116 - 104, 127 - 111}},
         // a black pawn behind e5 stops it being passed; both backward and isolated,
         // neither exposed: white 100 + 12 - 8 - 5, black 100 + 16 - 8 - 5 (endgame);
         // the black pawn on e3 also blocks the unmoved e2 square (opening 7, middlegame 5)
