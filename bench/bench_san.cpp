@@ -132,7 +132,8 @@ void BM_ParseSan(benchmark::State &state) {
     int unresolved = 0;
     const std::vector<std::string> texts = san_texts(&unresolved);
     for (auto _ : state) {
-        for (const std::string &text : texts) benchmark::DoNotOptimize(parse_san(text.c_str()));
+        for (const std::string &text : texts)
+            benchmark::DoNotOptimize(parse_san(text.c_str()));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
     state.counters["moves"] = static_cast<double>(texts.size());
@@ -145,18 +146,20 @@ void BM_LooksLikeSan(benchmark::State &state) {
     for (size_t p = 0; p < bench_lines.size(); ++p) {
         if (!set_up(p)) continue;
         int unresolved = 0;
-        for (const std::string &text : san_texts(&unresolved)) texts.push_back(text);
+        for (const std::string &text : san_texts(&unresolved))
+            texts.push_back(text);
     }
     // and some tokens of a PGN file that are no moves
     for (const char *token : {"1.", "1-0", "{comment}", "[Event", "\"Ketril\"]", "$1", "*", "12."})
         texts.push_back(token);
     for (auto _ : state) {
-        for (const std::string &text : texts) benchmark::DoNotOptimize(looks_like_san(text.c_str()));
+        for (const std::string &text : texts)
+            benchmark::DoNotOptimize(looks_like_san(text.c_str()));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
 }
 BENCHMARK(BM_LooksLikeSan);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -11,11 +11,21 @@
 #include "position/movegen.h"
 #include "position/position.h"
 
-bool is_file_char(char c) { return c >= 'a' && c <= 'h'; }
-bool is_rank_char(char c) { return c >= '1' && c <= '8'; }
-bool is_capture_char(char c) { return c == '-' || c == ':' || c == 'X' || c == 'x'; }
-bool is_castle_char(char c) { return c == '0' || c == 'O' || c == 'o'; }
-bool is_check_char(char c) { return c == '+' || c == '#'; }
+bool is_file_char(char c) {
+    return c >= 'a' && c <= 'h';
+}
+bool is_rank_char(char c) {
+    return c >= '1' && c <= '8';
+}
+bool is_capture_char(char c) {
+    return c == '-' || c == ':' || c == 'X' || c == 'x';
+}
+bool is_castle_char(char c) {
+    return c == '0' || c == 'O' || c == 'o';
+}
+bool is_check_char(char c) {
+    return c == '+' || c == '#';
+}
 
 int san_piece_kind(char c) {
     switch (c) {
@@ -62,15 +72,19 @@ int san_piece_code(int kind, int colour) {
     return colour == white ? white_code : white_code + 1;
 }
 
-static int file_value(char c) { return c - 'a' + 1; }
-static int rank_value(char c) { return c - '0'; }
+static int file_value(char c) {
+    return c - 'a' + 1;
+}
+static int rank_value(char c) {
+    return c - '0';
+}
 
 // What a SAN text says about the move; 0 in a square component allows any.
 struct SanPattern {
     int piece;
     int from_file, from_rank;
     int to_file, to_rank;
-    int promotion;  // piece code, 0 for any
+    int promotion; // piece code, 0 for any
 };
 
 // The promotion piece named by the text at c ("=Q", "Q", "q"), or 0.
@@ -99,7 +113,8 @@ static bool read_pattern(const char *text, SanPattern &pattern) {
     // The rules look at most eight characters ahead; a padded copy keeps
     // every look within bounds.
     char c[16] = {};
-    for (int i = 0; i < 15 && text[i] != '\0'; ++i) c[i] = text[i];
+    for (int i = 0; i < 15 && text[i] != '\0'; ++i)
+        c[i] = text[i];
     const int own = side_to_move;
     pattern = SanPattern{0, 0, 0, 0, 0, 0};
 
@@ -208,8 +223,12 @@ static bool read_pattern(const char *text, SanPattern &pattern) {
     return false;
 }
 
-static int square_file(int square) { return (square - 26) % 12 + 1; }
-static int square_rank(int square) { return (square - 26) / 12 + 1; }
+static int square_file(int square) {
+    return (square - 26) % 12 + 1;
+}
+static int square_rank(int square) {
+    return (square - 26) / 12 + 1;
+}
 
 static bool fits(const Move &move, const SanPattern &pattern) {
     return board[move.from] == pattern.piece &&
@@ -253,7 +272,8 @@ bool looks_like_san(const char *token) {
     // Every look below stops at the terminator, so a padded copy of the
     // first characters is enough; the tail is examined in the token itself.
     char c[16] = {};
-    for (size_t i = 0; i < 15 && i < length; ++i) c[i] = token[i];
+    for (size_t i = 0; i < 15 && i < length; ++i)
+        c[i] = token[i];
     size_t p = 0;
 
     if (is_file_char(c[0])) {
@@ -314,6 +334,7 @@ bool looks_like_san(const char *token) {
     // tail: check marks, then nothing or an en-passant mark
     if (p > length) return false;
     const char *rest = token + p;
-    while (is_check_char(*rest)) ++rest;
+    while (is_check_char(*rest))
+        ++rest;
     return *rest == '\0' || std::strcmp(rest, "ep") == 0 || std::strcmp(rest, "e.p.") == 0;
 }

@@ -28,7 +28,7 @@ void print_board(FILE *stream, int orientation) {
     append(end, board_border);
     append(end, "\n");
     for (int row = 0; row < 8; ++row) {
-        const int rank = white_at_bottom ? 7 - row : row;  // 0..7
+        const int rank = white_at_bottom ? 7 - row : row; // 0..7
         *end++ = static_cast<char>('1' + rank);
         append(end, " |");
         // the twelve mailbox squares of the rank, frame columns included

@@ -4,19 +4,19 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr char version_text[] = "1.4.4 ZQ";  // shown in the banner and the feature line
-constexpr int input_line_size = 256;         // 255 characters and the terminator
+constexpr char version_text[] = "1.4.4 ZQ"; // shown in the banner and the feature line
+constexpr int input_line_size = 256;        // 255 characters and the terminator
 
-extern int32_t hash_size;          // value of "-hash"; 0 selects the default
-extern bool xboard_mode;           // talking to an xboard front end
-extern bool show_diagram;          // print the board diagram at the console
-extern bool force_mode;            // the engine does not move on its own
-extern int engine_side;            // colour the engine plays, 1 = white
-extern int perft_depth;            // depth of "perft" without a number
-extern int64_t think_clock_start;  // millisecond clock before the last think
-extern int64_t think_clock_end;    // millisecond clock after the last think
-extern char input_line[input_line_size];  // the last line read; lowercased by the command test
-extern char engine_move_text[8];          // coordinate text of the engine's last move
+extern int32_t hash_size;                // value of "-hash"; 0 selects the default
+extern bool xboard_mode;                 // talking to an xboard front end
+extern bool show_diagram;                // print the board diagram at the console
+extern bool force_mode;                  // the engine does not move on its own
+extern int engine_side;                  // colour the engine plays, 1 = white
+extern int perft_depth;                  // depth of "perft" without a number
+extern int64_t think_clock_start;        // millisecond clock before the last think
+extern int64_t think_clock_end;          // millisecond clock after the last think
+extern char input_line[input_line_size]; // the last line read; lowercased by the command test
+extern char engine_move_text[8];         // coordinate text of the engine's last move
 
 // Reads the options; returns unless "-mbook" took over.
 void parse_arguments(int argc, char **argv);

@@ -5,7 +5,7 @@
 
 bool read_input_line(char *buffer, FILE *stream) {
     int length = 0;
-    bool pending_return = false;  // a carriage return not yet known to end the line
+    bool pending_return = false; // a carriage return not yet known to end the line
     int c = getc(stream);
     if (c == EOF) {
         buffer[0] = '\0';
@@ -29,8 +29,12 @@ bool read_input_line(char *buffer, FILE *stream) {
     return true;
 }
 
-static bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-static bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+static bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+static bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_coordinate_text(const char *text) {
     return is_ascii_letter(text[0]) && is_ascii_digit(text[1]) && is_ascii_letter(text[2]) &&
@@ -39,7 +43,8 @@ bool is_coordinate_text(const char *text) {
 
 const char *read_decimal(const char *text, int64_t *value) {
     const char *p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
+        ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     if (!is_ascii_digit(*p)) return nullptr;

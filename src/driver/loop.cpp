@@ -90,7 +90,8 @@ static void command_perft() {
 // read_decimal; nullptr without digits.
 static const char *read_centiseconds(const char *text, int64_t *value) {
     const char *p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
+        ++p;
     const bool negative = *p == '-';
     int64_t whole = 0;
     const char *end = read_decimal(p, &whole);
@@ -102,7 +103,8 @@ static const char *read_centiseconds(const char *text, int64_t *value) {
             fraction *= 10;
             if (*end >= '0' && *end <= '9') fraction += *end++ - '0';
         }
-        while (*end >= '0' && *end <= '9') ++end;
+        while (*end >= '0' && *end <= '9')
+            ++end;
     }
     if (whole > INT_MAX / 100) whole = INT_MAX / 100;
     if (whole < INT_MIN / 100) whole = INT_MIN / 100;
@@ -148,7 +150,8 @@ static void print_feature_line() {
 
 static void print_help() {
     printf("\n%s\n\n", divider_line);
-    for (const char *line : help_lines) printf("%s", line);
+    for (const char *line : help_lines)
+        printf("%s", line);
     printf("\n%s\n\n", divider_line);
 }
 

@@ -48,7 +48,7 @@ TEST(CliConsole, EveryCommandOfTheTable) {
         {"   ", "Illegal move:    \n"},
         {"help me", "Illegal move: help me\n"},
         {"Xyzzy", "Illegal move: xyzzy\n"},
-        {"black", ""},  // the engine takes white: black at the bottom
+        {"black", ""}, // the engine takes white: black at the bottom
         {"Nbc6", "", true},
         {"white", ""},
         {"Bb5", "", true},
@@ -57,7 +57,8 @@ TEST(CliConsole, EveryCommandOfTheTable) {
         {"Quit", ""},
     };
     std::vector<std::string> lines;
-    for (const SessionStep &step : steps) lines.push_back(step.line);
+    for (const SessionStep &step : steps)
+        lines.push_back(step.line);
     ProcessOptions options = options_in_temp_directory(joined(lines));
     options.close_input = false;
     const ProcessResult result = run_ketril(options);
@@ -76,8 +77,7 @@ TEST(CliConsole, EveryCommandOfTheTable) {
 }
 
 TEST(CliConsole, TheEngineAnswersATypedMove) {
-    ProcessOptions options =
-        options_in_temp_directory("level 40 0:01 0\ne4\nnodes\nnps\nquit\n");
+    ProcessOptions options = options_in_temp_directory("level 40 0:01 0\ne4\nnodes\nnps\nquit\n");
     const ProcessResult result = run_ketril(options);
     EXPECT_EQ(result.exit_code, 0);
     const std::vector<std::string> parts = split_at_prompts(result.out);
@@ -88,7 +88,7 @@ TEST(CliConsole, TheEngineAnswersATypedMove) {
     ASSERT_TRUE(play_moves({"e2e4"}));
     const std::string after_e4 = std::string("\n") + diagram_text(1);
     const std::string &turn = parts[2];
-    ASSERT_EQ(turn.rfind(after_e4, 0), 0u) << turn;  // the typed move's diagram comes first
+    ASSERT_EQ(turn.rfind(after_e4, 0), 0u) << turn; // the typed move's diagram comes first
     // then the thinking, an empty line, the engine's move, and the diagram
     const size_t diagram_at = turn.rfind("\n\n  +----");
     ASSERT_NE(diagram_at, std::string::npos);
@@ -101,8 +101,7 @@ TEST(CliConsole, TheEngineAnswersATypedMove) {
 
     long long nodes = 0;
     double share = -1;
-    ASSERT_EQ(sscanf(parts[3].c_str(), "Number of nodes: %lld (%lf%% qnodes)\n", &nodes, &share),
-              2)
+    ASSERT_EQ(sscanf(parts[3].c_str(), "Number of nodes: %lld (%lf%% qnodes)\n", &nodes, &share), 2)
         << parts[3];
     EXPECT_GT(nodes, 0);
     EXPECT_GE(share, 0.0);
@@ -111,4 +110,4 @@ TEST(CliConsole, TheEngineAnswersATypedMove) {
     EXPECT_NE(parts[4].find('\n'), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -8,11 +8,12 @@ namespace {
 
 struct FailureCase {
     std::vector<std::string> arguments;
-    const char *message;  // everything on standard error
+    const char *message; // everything on standard error
 };
 
 void PrintTo(const FailureCase &c, std::ostream *os) {
-    for (const std::string &argument : c.arguments) *os << argument << ' ';
+    for (const std::string &argument : c.arguments)
+        *os << argument << ' ';
 }
 
 class OptionFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -24,8 +25,8 @@ TEST_P(OptionFailure, EndsWithItsMessageAndExitCodeOne) {
     const ProcessResult result = run_ketril(options);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, c.message);
-    EXPECT_EQ(result.out, "");      // nothing, not even the banner
-    EXPECT_LT(result.elapsed_ms, 2000);  // and no two-second wait
+    EXPECT_EQ(result.out, "");          // nothing, not even the banner
+    EXPECT_LT(result.elapsed_ms, 2000); // and no two-second wait
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,19 +42,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"/MBook"},
                     "You must specify an input file: ketril -mbook <PGN input> [<max ply>]\n"},
         FailureCase{{"-mbook", "games.pgn", "-3"}, "Max ply must be positive!\n"},
-        FailureCase{{"Bogus", "-hash"}, "\nUnrecognized command line argument: bogus\n\n"
-                                        "You must specify a hash size: ketril -hash <size>\n"},
-        FailureCase{{"-hash", "-5", "-mbook", "games.pgn"}, "Hash table size must be positive!\n"}));
+        FailureCase{{"Bogus", "-hash"},
+                    "\nUnrecognized command line argument: bogus\n\n"
+                    "You must specify a hash size: ketril -hash <size>\n"},
+        FailureCase{{"-hash", "-5", "-mbook", "games.pgn"},
+                    "Hash table size must be positive!\n"}));
 
 struct StartCase {
     std::vector<std::string> arguments;
     const char *memory_line;
-    const char *errors;  // everything on standard error
-    const char *last_line;  // the line that ends the program
+    const char *errors;    // everything on standard error
+    const char *last_line; // the line that ends the program
 };
 
 void PrintTo(const StartCase &c, std::ostream *os) {
-    for (const std::string &argument : c.arguments) *os << argument << ' ';
+    for (const std::string &argument : c.arguments)
+        *os << argument << ' ';
 }
 
 class NormalStart : public ::testing::TestWithParam<StartCase> {};
@@ -62,7 +66,7 @@ TEST_P(NormalStart, BannerWaitMemoryReportDiagramPrompt) {
     const StartCase &c = GetParam();
     ProcessOptions options = options_in_temp_directory(std::string(c.last_line) + "\n");
     options.arguments = c.arguments;
-    options.close_input = false;  // only the command may end the program
+    options.close_input = false; // only the command may end the program
     options.timeout_ms = 15000;
     const ProcessResult result = run_ketril(options);
     clear_position();
@@ -84,17 +88,22 @@ INSTANTIATE_TEST_SUITE_P(
     Table, NormalStart,
     ::testing::Values(
         StartCase{{}, default_table, "", "quit"},
-        StartCase{{"-HASH", "16"}, "524288 hash entries * 24 bytes/entry = 12288 kb of RAM", "",
-                  "exit"},
-        StartCase{{"/Hash", "1"}, "32768 hash entries * 24 bytes/entry = 768 kb of RAM", "",
-                  "QUIT"},
+        StartCase{
+            {"-HASH", "16"}, "524288 hash entries * 24 bytes/entry = 12288 kb of RAM", "", "exit"},
+        StartCase{
+            {"/Hash", "1"}, "32768 hash entries * 24 bytes/entry = 768 kb of RAM", "", "QUIT"},
         StartCase{{"-hash", "abc"}, default_table, "", "Exit"},
         StartCase{{"-hash", "0"}, default_table, "", "quit"},
         StartCase{{"-hash", "4", "-hash", "32"},
-                  "1048576 hash entries * 24 bytes/entry = 24576 kb of RAM", "", "quit"},
-        StartCase{{"Bogus", "-hash", "8"}, default_table,
-                  "\nUnrecognized command line argument: bogus\n\n", "quit\r"},
-        StartCase{{"-x", "MORE"}, default_table,
+                  "1048576 hash entries * 24 bytes/entry = 24576 kb of RAM",
+                  "",
+                  "quit"},
+        StartCase{{"Bogus", "-hash", "8"},
+                  default_table,
+                  "\nUnrecognized command line argument: bogus\n\n",
+                  "quit\r"},
+        StartCase{{"-x", "MORE"},
+                  default_table,
                   "\nUnrecognized command line argument: -x\n\n"
                   "\nUnrecognized command line argument: more\n\n",
                   "quit"}));
@@ -123,4 +132,4 @@ TEST(MbookOption, HandsOverToTheBookBuilderBeforeTheBanner) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -31,8 +31,9 @@ std::vector<SessionStep> nasty_steps() {
         {"e7e8", "Illegal move: e7e8\n"},
         {"help me", "Illegal move: help me\n"},
         {"PING 4\r", "pong 4\n"},
-        {std::string("e4") + std::string(300, 'z'), "", true},  // the rest is dropped
-        {std::string(254, ' ') + "quit", std::string("Illegal move: ") + std::string(254, ' ') + "q\n"},
+        {std::string("e4") + std::string(300, 'z'), "", true}, // the rest is dropped
+        {std::string(254, ' ') + "quit",
+         std::string("Illegal move: ") + std::string(254, ' ') + "q\n"},
         {"Quit\r", ""},
     };
 }
@@ -40,7 +41,8 @@ std::vector<SessionStep> nasty_steps() {
 TEST(CliRobustness, NastyLinesAtTheConsole) {
     const std::vector<SessionStep> steps = nasty_steps();
     std::string input;
-    for (const SessionStep &step : steps) input += step.line + "\n";
+    for (const SessionStep &step : steps)
+        input += step.line + "\n";
     ProcessOptions options = options_in_temp_directory(input);
     options.close_input = false;
     const ProcessResult result = run_ketril(options);
@@ -57,7 +59,8 @@ TEST(CliRobustness, NastyLinesAtTheConsole) {
 
 TEST(CliRobustness, NastyLinesInXboardMode) {
     std::string input = "xboard\n";
-    for (const SessionStep &step : nasty_steps()) input += step.line + "\n";
+    for (const SessionStep &step : nasty_steps())
+        input += step.line + "\n";
     ProcessOptions options = options_in_temp_directory(input);
     options.close_input = false;
     const ProcessResult result = run_ketril(options);
@@ -95,7 +98,7 @@ void check_stream(std::string stream) {
         answers += capture_stdout([&] { replay("d\n"); });
     }
     EXPECT_TRUE(consistent);
-    EXPECT_TRUE(force_mode);  // nothing in the stream let the engine move
+    EXPECT_TRUE(force_mode); // nothing in the stream let the engine move
 
     ProcessOptions options = options_in_temp_directory(stream);
     options.timeout_ms = 120000;
@@ -115,15 +118,17 @@ void check_stream(std::string stream) {
 TEST(CliRobustness, ALongStreamOfChessLikeNoise) {
     // Letters of moves and squares, but none that could spell a command
     // that lets the engine think or ends the program.
-    const std::string alphabet("abcdefgh12345678NBRQKnrqk0-x=+# \t\r\x01\x7f\xff\0", 40);
+    static const char letters[] = "abcdefgh12345678NBRQKnrqk0-x=+# \t\r\x01\x7f\xff\0";
+    const std::string alphabet(letters, sizeof letters - 1); // the NUL of the list included
     std::mt19937 random(20080627);
     std::string stream = "force\nd\n";
     for (int line = 0; line < 40000; ++line) {
         const int kind = static_cast<int>(random() % 20);
-        const size_t length = kind == 0   ? 200 + random() % 200
+        const size_t length = kind == 0  ? 200 + random() % 200
                               : kind < 6 ? random() % 20
                                          : 1 + random() % 7;
-        for (size_t i = 0; i < length; ++i) stream += alphabet[random() % alphabet.size()];
+        for (size_t i = 0; i < length; ++i)
+            stream += alphabet[random() % alphabet.size()];
         stream += '\n';
     }
     check_stream(stream);
@@ -132,7 +137,8 @@ TEST(CliRobustness, ALongStreamOfChessLikeNoise) {
 TEST(CliRobustness, ALongStreamOfRandomBytes) {
     std::mt19937 random(270608);
     std::string stream = "force\nd\n";
-    for (int i = 0; i < 262144; ++i) stream += static_cast<char>(random() & 0xff);
+    for (int i = 0; i < 262144; ++i)
+        stream += static_cast<char>(random() & 0xff);
     stream += "\n";
     check_stream(stream);
 }
@@ -169,9 +175,10 @@ TEST(CliRobustness, TheEndOfInputWhileTheEngineIsToMove) {
 TEST(CliRobustness, AVanishedReaderEndsTheProgramCleanly) {
     for (long close_after : {0L, 1L}) {
         std::string input;
-        for (int i = 0; i < 200; ++i) input += "help\n";
+        for (int i = 0; i < 200; ++i)
+            input += "help\n";
         ProcessOptions options = options_in_temp_directory(input);
-        options.close_input = false;  // only the failed writes can end it
+        options.close_input = false; // only the failed writes can end it
         options.close_output_after = close_after;
         options.timeout_ms = 15000;
         const ProcessResult result = run_ketril(options);
@@ -187,7 +194,8 @@ TEST(CliRobustness, AFullGameHistoryRefusesTheNextMove) {
     const char *coordinates[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     std::string input = "force\nd\n";
     const int accepted = max_game_plies - 1;
-    for (int k = 0; k <= accepted; ++k) input += std::string(cycle[k % 4]) + "\n";
+    for (int k = 0; k <= accepted; ++k)
+        input += std::string(cycle[k % 4]) + "\n";
     input += "d\nperft 1\nquit\n";
     ProcessOptions options = options_in_temp_directory(input);
     options.close_input = false;
@@ -197,16 +205,17 @@ TEST(CliRobustness, AFullGameHistoryRefusesTheNextMove) {
 
     clear_position();
     new_game();
-    for (int k = 0; k < accepted; ++k) ASSERT_TRUE(play_moves({coordinates[k % 4]}));
+    for (int k = 0; k < accepted; ++k)
+        ASSERT_TRUE(play_moves({coordinates[k % 4]}));
     perft_nodes = 0;
     perft(1);
     const std::vector<std::string> parts = split_at_prompts(result.out);
     ASSERT_EQ(parts.size(), static_cast<size_t>(accepted + 7));
-    EXPECT_EQ(parts[accepted + 3], std::string("Illegal move (game too long): ") +
-                                       cycle[accepted % 4] + "\n");
+    EXPECT_EQ(parts[accepted + 3],
+              std::string("Illegal move (game too long): ") + cycle[accepted % 4] + "\n");
     EXPECT_EQ(parts[accepted + 4], std::string("\n") + diagram_text(1));
     EXPECT_EQ(parts[accepted + 5], std::string("Raw nodes for depth 1: ") +
                                        std::to_string(perft_nodes) + "\n\n" + diagram_text(1));
 }
 
-}  // namespace
+} // namespace

@@ -9,23 +9,22 @@
 #include "support/process.h"
 
 // The answers of "help" and "protover".
-inline const char help_text[] =
-    "\n-------------------------------------------------\n\n"
-    "diagram/d: toggle diagram display\n"
-    "exit/quit: terminate Ketril\n"
-    "go:        make Ketril play the side to move\n"
-    "new:       start a new game\n"
-    "level <x>: the xboard style command to set time\n"
-    "  <x> should be in the form: <a> <b> <c> where:\n"
-    "  a -> moves to TC (0 if using an ICS style TC)\n"
-    "  b -> minutes per game\n"
-    "  c -> increment in seconds\n"
-    "nodes:     outputs the number of nodes searched\n"
-    "nps:       outputs Ketril's NPS in search\n"
-    "perft <x>: compute raw nodes to depth x\n"
-    "post:      toggles thinking output\n"
-    "xboard:    put Ketril into xboard mode\n"
-    "\n-------------------------------------------------\n\n";
+inline const char help_text[] = "\n-------------------------------------------------\n\n"
+                                "diagram/d: toggle diagram display\n"
+                                "exit/quit: terminate Ketril\n"
+                                "go:        make Ketril play the side to move\n"
+                                "new:       start a new game\n"
+                                "level <x>: the xboard style command to set time\n"
+                                "  <x> should be in the form: <a> <b> <c> where:\n"
+                                "  a -> moves to TC (0 if using an ICS style TC)\n"
+                                "  b -> minutes per game\n"
+                                "  c -> increment in seconds\n"
+                                "nodes:     outputs the number of nodes searched\n"
+                                "nps:       outputs Ketril's NPS in search\n"
+                                "perft <x>: compute raw nodes to depth x\n"
+                                "post:      toggles thinking output\n"
+                                "xboard:    put Ketril into xboard mode\n"
+                                "\n-------------------------------------------------\n\n";
 
 inline const char feature_line[] =
     "feature colors=1 myname=\"KetrilNR 1.4.4 ZQ by Tolvenar\" time=1 "
@@ -74,7 +73,8 @@ inline ProcessOptions options_in_temp_directory(const std::string &input) {
 // Joins lines, each ended by a line feed.
 inline std::string joined(const std::vector<std::string> &lines) {
     std::string text;
-    for (const std::string &line : lines) text += line + "\n";
+    for (const std::string &line : lines)
+        text += line + "\n";
     return text;
 }
 
@@ -112,5 +112,5 @@ inline void check_console_session(const ProcessResult &result,
             expected += std::string("\n") + diagram_text(1 - engine_side);
         EXPECT_EQ(parts[k + 1], expected) << "after line " << k << ": " << step.line;
     }
-    EXPECT_EQ(parts.back(), "");  // the last line ends the program silently
+    EXPECT_EQ(parts.back(), ""); // the last line ends the program silently
 }

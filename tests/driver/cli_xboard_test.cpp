@@ -1,7 +1,5 @@
 // xboard sessions through the real program: the handshake, moves in both
 // notations, silence for unknown lines, the engine's moves and results.
-#include <regex>
-
 #include "cli_support.h"
 
 namespace {
@@ -15,11 +13,31 @@ TEST(CliXboard, AScriptedSessionRunsClean) {
     const std::string perft_two =
         std::string("Raw nodes for depth 2: ") + std::to_string(perft_nodes) + "\n";
 
-    const std::string input = joined({"xboard", "protover 2", "ping 1", "new", "force", "e2e4",
-                                      "e5", "Nf3", "b8c6", "perft 2", "accepted usermove",
-                                      "computer", "", "   ", "E2E4", "e7e8", "help", "ping 2",
-                                      "variant fairy", "nodes", "nps", "otim 3000", "time 3000",
-                                      "result 1/2-1/2 {Draw}", "quit"});
+    const std::string input = joined({"xboard",
+                                      "protover 2",
+                                      "ping 1",
+                                      "new",
+                                      "force",
+                                      "e2e4",
+                                      "e5",
+                                      "Nf3",
+                                      "b8c6",
+                                      "perft 2",
+                                      "accepted usermove",
+                                      "computer",
+                                      "",
+                                      "   ",
+                                      "E2E4",
+                                      "e7e8",
+                                      "help",
+                                      "ping 2",
+                                      "variant fairy",
+                                      "nodes",
+                                      "nps",
+                                      "otim 3000",
+                                      "time 3000",
+                                      "result 1/2-1/2 {Draw}",
+                                      "quit"});
     const ProcessResult result = run_ketril(options_in_temp_directory(input));
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(result.timed_out);
@@ -31,13 +49,12 @@ TEST(CliXboard, AScriptedSessionRunsClean) {
 }
 
 TEST(CliXboard, TheEngineMatesRepeatsTheResultAndSeesARepetition) {
-    ProcessOptions options = options_in_temp_directory(
-        joined({"xboard", "new", "level 40 0:01 0", "nopost", "force", "f2f3", "e5", "g2g4",
-                "go"}));
+    ProcessOptions options = options_in_temp_directory(joined(
+        {"xboard", "new", "level 40 0:01 0", "nopost", "force", "f2f3", "e5", "g2g4", "go"}));
     options.steps = {
-        {3500, "go\n"},  // the engine now has white, which is mated
-        {1500, joined({"new", "level 40 0:01 0", "nopost", "force", "g1f3", "g8f6", "f3g1",
-                       "f6g8", "Nf3", "Nf6", "Ng1", "Ng8", "go"})},
+        {3500, "go\n"}, // the engine now has white, which is mated
+        {1500, joined({"new", "level 40 0:01 0", "nopost", "force", "g1f3", "g8f6", "f3g1", "f6g8",
+                       "Nf3", "Nf6", "Ng1", "Ng8", "go"})},
         {1500, "ping 5\nquit\n"},
     };
     const ProcessResult result = run_ketril(options);
@@ -45,19 +62,17 @@ TEST(CliXboard, TheEngineMatesRepeatsTheResultAndSeesARepetition) {
     const std::string start = start_output();
     ASSERT_EQ(result.out.rfind(start, 0), 0u);
     const std::string rest = result.out.substr(start.size());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(rest, match,
-                                 std::regex("\nmove ([a-h][1-8][a-h][1-8])\n0-1 \\{Black Mates\\}\n"
-                                            "0-1 \\{Black Mates\\}\n"
-                                            "1/2-1/2 \\{3 fold repetition\\}\n"
-                                            "pong 5\n"
-                                            // the engine is still to move: again
-                                            "1/2-1/2 \\{3 fold repetition\\}\n")))
-        << rest;
+    const std::string head = "\nmove ";
+    ASSERT_EQ(rest.rfind(head, 0), 0u) << rest;
+    const std::string move = rest.substr(head.size(), 4);
+    EXPECT_EQ(rest, head + move + "\n" + "0-1 {Black Mates}\n" + "0-1 {Black Mates}\n" +
+                        "1/2-1/2 {3 fold repetition}\n" + "pong 5\n" +
+                        // the engine is still to move: the result again
+                        "1/2-1/2 {3 fold repetition}\n");
     // the move really mates
     clear_position();
     new_game();
-    ASSERT_TRUE(play_moves({"f2f3", "e7e5", "g2g4", match[1].str().c_str()}));
+    ASSERT_TRUE(play_moves({"f2f3", "e7e5", "g2g4", move.c_str()}));
     perft_nodes = 0;
     perft(1);
     EXPECT_EQ(perft_nodes, 0);
@@ -83,4 +98,4 @@ TEST(CliXboard, InterruptIgnoredFromXboardOnOnly) {
     EXPECT_FALSE(interrupted.timed_out);
 }
 
-}  // namespace
+} // namespace

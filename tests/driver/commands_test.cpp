@@ -12,11 +12,11 @@ namespace {
 
 struct LevelCase {
     const char *line;
-    int moves, minutes, base, increment;  // expected afterwards
+    int moves, minutes, base, increment; // expected afterwards
 };
 
 TEST_F(DriverTest, LevelReadsMovesBaseTimeAndIncrement) {
-    const int kept = 77;  // increment before the command
+    const int kept = 77; // increment before the command
     const LevelCase cases[] = {
         {"level 40 5 0", 40, 5, 30000, 0},
         {"level 40 0:30 0", 40, 0, 3000, 0},
@@ -59,7 +59,8 @@ TEST_F(DriverTest, TimeAndOtimSetTheClocksFromTheSixthCharacter) {
     EXPECT_EQ(engine_clock, 500);
     EXPECT_EQ(run_line("otim 42"), "");
     EXPECT_EQ(opponent_clock, 42);
-    for (const char *unread : {"time", "time ", "time abc", "otim", "otim x"}) run_line(unread);
+    for (const char *unread : {"time", "time ", "time abc", "otim", "otim x"})
+        run_line(unread);
     EXPECT_EQ(engine_clock, 500);
     EXPECT_EQ(opponent_clock, 42);
     run_line("time -20");
@@ -76,7 +77,7 @@ TEST_F(DriverTest, PerftRemembersItsDepthAndRefusesNegativeOnes) {
     EXPECT_EQ(run_line("perft"), "Raw nodes for depth 1: 24\n");
     EXPECT_EQ(run_line("perft 0"), "Raw nodes for depth 0: 0\n");
     const std::string two = run_line("perft 2");
-    EXPECT_EQ(two, run_line("perft"));  // the counter starts from zero each time
+    EXPECT_EQ(two, run_line("perft")); // the counter starts from zero each time
     perft_nodes = 0;
     perft(2);
     EXPECT_EQ(two, std::string("Raw nodes for depth 2: ") + std::to_string(perft_nodes) + "\n");
@@ -120,12 +121,12 @@ TEST_F(DriverTest, AnswersOfTheInformationCommands) {
     EXPECT_EQ(run_line("nps"), "NPS: 2500\n");
     think_clock_end = think_clock_start + 3;
     node_count = 10;
-    EXPECT_EQ(run_line("nps"), "NPS: 3333\n");  // truncated toward zero
+    EXPECT_EQ(run_line("nps"), "NPS: 3333\n"); // truncated toward zero
 }
 
 TEST_F(DriverTest, UnrecognisedLinesAnsweredOnlyAtTheConsole) {
-    const char *lines[] = {"", "   ", "help me", "Foo Bar", "protover x", "pingx", "quit now",
-                           "\xff\xfe"};
+    const char *lines[] = {"",           "   ",   "help me",  "Foo Bar",
+                           "protover x", "pingx", "quit now", "\xff\xfe"};
     for (const char *line : lines) {
         std::string lowered = line;
         for (char &c : lowered)
@@ -133,7 +134,8 @@ TEST_F(DriverTest, UnrecognisedLinesAnsweredOnlyAtTheConsole) {
         EXPECT_EQ(run_line(line), std::string("Illegal move: ") + lowered + "\n") << line;
     }
     xboard_mode = true;
-    for (const char *line : lines) EXPECT_EQ(run_line(line), "") << line;
+    for (const char *line : lines)
+        EXPECT_EQ(run_line(line), "") << line;
     // a coordinate-shaped line is answered in both modes, as typed
     EXPECT_EQ(run_line("E2E4"), "Illegal move: E2E4\n");
     EXPECT_EQ(run_line("e7e8"), "Illegal move: e7e8\n");
@@ -156,17 +158,17 @@ TEST_F(DriverTest, TogglesAndModes) {
     EXPECT_TRUE(force_mode);
     run_line("go");
     EXPECT_FALSE(force_mode);
-    EXPECT_EQ(engine_side, white);  // white is to move
+    EXPECT_EQ(engine_side, white); // white is to move
 
     EXPECT_EQ(run_line("xboard"), "\n");
     EXPECT_TRUE(xboard_mode);
     EXPECT_FALSE(show_diagram);
     run_line("post");
     run_line("post");
-    EXPECT_TRUE(post_thinking);  // xboard's post only switches on
+    EXPECT_TRUE(post_thinking); // xboard's post only switches on
     run_line("xboard");
     EXPECT_TRUE(xboard_mode);
-    EXPECT_TRUE(show_diagram);  // a second xboard toggles the diagram back on
+    EXPECT_TRUE(show_diagram); // a second xboard toggles the diagram back on
 }
 
 TEST_F(DriverTest, WhiteAndBlackSetTheSideAndKeepTheKeyRight) {
@@ -177,7 +179,7 @@ TEST_F(DriverTest, WhiteAndBlackSetTheSideAndKeepTheKeyRight) {
     EXPECT_EQ(run_line("white"), "");
     EXPECT_EQ(side_to_move, white);
     EXPECT_EQ(engine_side, black);
-    EXPECT_EQ(ep_square, 0);  // the double step was the other side's
+    EXPECT_EQ(ep_square, 0); // the double step was the other side's
     EXPECT_TRUE(same_key(position_key, compute_position_key()));
     EXPECT_EQ(std::memcmp(before.board_copy, board, sizeof board), 0);
     EXPECT_EQ(history_count, before.history);
@@ -188,7 +190,7 @@ TEST_F(DriverTest, WhiteAndBlackSetTheSideAndKeepTheKeyRight) {
     EXPECT_EQ(side_to_move, black);
     EXPECT_EQ(engine_side, white);
     EXPECT_TRUE(same_key(position_key, compute_position_key()));
-    run_line("black");  // no change
+    run_line("black"); // no change
     EXPECT_TRUE(same_key(position_key, compute_position_key()));
     EXPECT_TRUE(position_is_ok());
 }
@@ -215,11 +217,12 @@ TEST_F(DriverTest, TypedMovesInBothNotationsWithTheDiagram) {
     EXPECT_EQ(run_line("e2e4"), "Illegal move: e2e4\n");
     EXPECT_EQ(run_line("E2E4"), "Illegal move: E2E4\n");
     EXPECT_EQ(run_line("e4e5"), "Illegal move: e4e5\n");
-    EXPECT_EQ(run_line("Nd2"), "Illegal move: nd2\n");  // no SAN move, no command
+    EXPECT_EQ(run_line("Nd2"), "Illegal move: nd2\n"); // no SAN move, no command
     EXPECT_TRUE(same_snapshot(before, take_snapshot()));
     EXPECT_EQ(history_count, 4);
     // pieces are renumbered after every game move
-    for (int slot = 1; slot <= piece_count; ++slot) EXPECT_NE(piece_list[slot], 0);
+    for (int slot = 1; slot <= piece_count; ++slot)
+        EXPECT_NE(piece_list[slot], 0);
 }
 
 TEST_F(DriverTest, AFullGameHistoryRefusesFurtherMoves) {
@@ -243,7 +246,7 @@ TEST_F(DriverTest, AfterMoveCheckFindsTheThirdOccurrence) {
             after_move_check();
         }
     }
-    EXPECT_EQ(game_result, result_repetition);  // the start position for the third time
+    EXPECT_EQ(game_result, result_repetition); // the start position for the third time
 
     // the repetition is only looked for from six quiet plies on
     game_result = result_none;
@@ -290,12 +293,15 @@ TEST_F(EngineTest, TheEngineMovesAndPrintsItsMove) {
     EXPECT_EQ(side_to_move, black);
     EXPECT_EQ(history_count, 1);
     EXPECT_TRUE(position_is_ok());
-    for (int slot = 1; slot <= piece_count; ++slot) EXPECT_NE(piece_list[slot], 0);
+    for (int slot = 1; slot <= piece_count; ++slot)
+        EXPECT_NE(piece_list[slot], 0);
 
     xboard_mode = true;
     engine_side = black;
     out = capture_stdout([] { engine_turn(); });
-    EXPECT_NE(out.find(std::string("move ") + std::string(engine_move_text) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("move ") + std::string(engine_move_text) + "\n"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(engine_move_line(out), engine_move_text);
     EXPECT_EQ(side_to_move, white);
     EXPECT_EQ(history_count, 2);
@@ -306,13 +312,14 @@ TEST_F(EngineTest, TheEngineMatesAndSaysSoThenRepeatsIt) {
     engine_side = black;
     xboard_mode = true;
     std::string out = capture_stdout([] { engine_turn(); });
-    EXPECT_NE(out.find(std::string("move ") + std::string(engine_move_text) + "\n0-1 {Black Mates}\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(std::string("move ") + std::string(engine_move_text) + "\n0-1 {Black Mates}\n"),
+        std::string::npos)
         << out;
     EXPECT_EQ(game_result, result_black_mates);
     perft_nodes = 0;
     perft(1);
-    EXPECT_EQ(perft_nodes, 0);  // white has no move left
+    EXPECT_EQ(perft_nodes, 0); // white has no move left
     EXPECT_TRUE(is_attacked(white_king_square, black));
 
     // the mated side's turn: the result again, no move
@@ -372,7 +379,8 @@ TEST_F(EngineTest, NewClearsTheGameAndTheTableDepthsButNotTheClocks) {
     run_line("force");
     run_line("nopost");
     engine_side = white;
-    for (uint64_t i = 0; i <= hash_mask; i += 97) hash_table[i].depth = 9;
+    for (uint64_t i = 0; i <= hash_mask; i += 97)
+        hash_table[i].depth = 9;
     hash_table[0].score = 321;
 
     EXPECT_EQ(run_line("new"), "");
@@ -385,8 +393,9 @@ TEST_F(EngineTest, NewClearsTheGameAndTheTableDepthsButNotTheClocks) {
     EXPECT_EQ(moves_per_control, 30);
     EXPECT_EQ(minutes_per_game, 10);
     EXPECT_EQ(engine_clock, 30000);
-    for (uint64_t i = 0; i <= hash_mask; i += 97) ASSERT_EQ(hash_table[i].depth, 0);
-    EXPECT_EQ(hash_table[0].score, 321);  // only the depths go
+    for (uint64_t i = 0; i <= hash_mask; i += 97)
+        ASSERT_EQ(hash_table[i].depth, 0);
+    EXPECT_EQ(hash_table[0].score, 321); // only the depths go
 }
 
 // Runs body inside a fresh temporary directory, then goes back.
@@ -436,4 +445,4 @@ TEST_F(DriverTest, ResultStartsANewGameWithoutTouchingTheTable) {
     });
 }
 
-}  // namespace
+} // namespace

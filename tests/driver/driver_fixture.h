@@ -33,7 +33,8 @@ template <typename Body> std::string capture_stdout(Body body) {
     rewind(sink);
     char chunk[4096];
     size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, sink)) > 0) text.append(chunk, got);
+    while ((got = fread(chunk, 1, sizeof chunk, sink)) > 0)
+        text.append(chunk, got);
     fclose(sink);
     return text;
 }
@@ -112,7 +113,7 @@ inline bool same_snapshot(const PositionSnapshot &a, const PositionSnapshot &b) 
 class DriverTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        clear_position();  // fills the key tables on first use
+        clear_position(); // fills the key tables on first use
         new_game();
         xboard_mode = false;
         show_diagram = true;

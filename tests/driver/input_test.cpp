@@ -16,7 +16,7 @@ std::vector<std::string> read_lines(const std::string &bytes) {
         EXPECT_LT(std::strlen(buffer), static_cast<size_t>(input_line_size));
         lines.emplace_back(buffer);
     }
-    EXPECT_EQ(buffer[0], '\0');  // the end leaves the empty text
+    EXPECT_EQ(buffer[0], '\0'); // the end leaves the empty text
     fclose(stream);
     return lines;
 }
@@ -59,7 +59,7 @@ TEST(ReadInputLine, BinaryBytesAndNulsStayInsideTheirLine) {
     const std::string bytes("a\0b\nc\xff\x01\n\0\n", 10);
     const Lines lines = read_lines(bytes);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "a");  // the text ends at the NUL
+    EXPECT_EQ(lines[0], "a"); // the text ends at the NUL
     EXPECT_EQ(lines[1], "c\xff\x01");
     EXPECT_EQ(lines[2], "");
 }
@@ -68,7 +68,11 @@ TEST(IsCoordinateText, LetterDigitLetterDigit) {
     for (const char *text : {"e2e4", "E2E4", "z9a0", "e7e8", "e7e8q", "a1b2 and more", "Z0Z0"})
         EXPECT_TRUE(is_coordinate_text(text)) << text;
     for (const char *text : {"", "e", "e2", "e2e", "2e4e", "e2-e4", "ee44", "e24e",
-                             "\xe9" "2e4", "e2\xe9" "4", " e2e4", "Nf3"})
+                             "\xe9"
+                             "2e4",
+                             "e2\xe9"
+                             "4",
+                             " e2e4", "Nf3"})
         EXPECT_FALSE(is_coordinate_text(text)) << text;
 }
 
@@ -77,7 +81,7 @@ TEST(ReadDecimal, ReadsLikeTheCLibraryButSaturates) {
         const char *text;
         bool read;
         int64_t value;
-        int used;  // characters consumed
+        int used; // characters consumed
     };
     const Case cases[] = {
         {"42", true, 42, 2},
@@ -107,4 +111,4 @@ TEST(ReadDecimal, ReadsLikeTheCLibraryButSaturates) {
     }
 }
 
-}  // namespace
+} // namespace

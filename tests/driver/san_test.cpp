@@ -9,10 +9,10 @@ namespace {
 constexpr const char *start_placement = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 
 struct SanCase {
-    const char *placement;  // FEN piece placement, rank 8 first
-    int side;               // side to move
-    const char *text;       // SAN text given to parse_san
-    const char *expected;   // coordinate text of the move, "" for no_move
+    const char *placement; // FEN piece placement, rank 8 first
+    int side;              // side to move
+    const char *text;      // SAN text given to parse_san
+    const char *expected;  // coordinate text of the move, "" for no_move
 };
 
 void PrintTo(const SanCase &c, std::ostream *os) {
@@ -56,7 +56,7 @@ const SanCase san_cases[] = {
     {start_placement, black, "O-O-O", ""},
     {start_placement, white, "Bb5", ""},
     {start_placement, white, "exd5", ""},
-    {start_placement, white, "g1f3", ""},  // a pawn move from g1: coordinates go elsewhere
+    {start_placement, white, "g1f3", ""}, // a pawn move from g1: coordinates go elsewhere
     // unreadable texts
     {start_placement, white, "", ""},
     {start_placement, white, "E4", ""},
@@ -94,7 +94,7 @@ const SanCase san_cases[] = {
     {"7k/8/8/8/8/5N2/8/1N5K", white, "N2d2", ""},
     {"7k/8/8/8/8/5N2/8/1N5K", white, "Nb1d2", "b1d2"},
     {"7k/8/8/8/8/5N2/8/1N5K", white, "Nf3-d2", "f3d2"},
-    {"7k/8/8/8/8/5N2/8/1N5K", white, "Ne7", "b1e7"},  // three leaps along one line
+    {"7k/8/8/8/8/5N2/8/1N5K", white, "Ne7", "b1e7"}, // three leaps along one line
     {"7k/8/8/8/8/5N2/8/1N5K", white, "Nd7", "f3d7"},
     // the nightrider on e2 is pinned by the rook on e8
     {"4r2k/8/8/8/N7/8/4N3/4K3", white, "Nc3", "a4c3"},
@@ -108,7 +108,7 @@ const SanCase san_cases[] = {
     {"3r4/4P3/7k/8/8/8/8/K7", white, "e8q", "e7e8q"},
     {"3r4/4P3/7k/8/8/8/8/K7", white, "e8=R", "e7e8r"},
     {"3r4/4P3/7k/8/8/8/8/K7", white, "e8=B", "e7e8b"},
-    {"3r4/4P3/7k/8/8/8/8/K7", white, "e8b", ""},  // b is a file: from e8 to the b-file
+    {"3r4/4P3/7k/8/8/8/8/K7", white, "e8b", ""}, // b is a file: from e8 to the b-file
     {"3r4/4P3/7k/8/8/8/8/K7", white, "e8=N", "e7e8n"},
     {"3r4/4P3/7k/8/8/8/8/K7", white, "e8=K", ""},
     {"3r4/4P3/7k/8/8/8/8/K7", white, "e8K", ""},
@@ -138,7 +138,7 @@ const SanCase san_cases[] = {
     {"r3k2r/8/8/8/8/8/8/R3K2R", white, "Ke1c1", "e1c1"},
     {"r3k2r/8/8/8/8/8/8/R3K2R", black, "O-O", "e8g8"},
     {"r3k2r/8/8/8/8/8/8/R3K2R", black, "0-0-0", "e8c8"},
-    {"r3k2r/8/8/8/8/8/5r2/R3K2R", white, "O-O", ""},  // f1 is attacked
+    {"r3k2r/8/8/8/8/8/5r2/R3K2R", white, "O-O", ""}, // f1 is attacked
     {"r3k2r/8/8/8/8/8/5r2/R3K2R", white, "O-O-O", "e1c1"},
     // pawn capture by file letter, bishop capture by capital B
     {"7k/8/8/8/8/2n5/1P6/4B2K", white, "bxc3", "b2c3"},
@@ -227,31 +227,48 @@ TEST(SanCharacterClasses, MatchTheirCharactersOnly) {
         EXPECT_EQ(is_check_char(c), c == '+' || c == '#') << code;
         int kind = 0;
         switch (c) {
-        case 'B': kind = 6; break;
-        case 'K': case 'k': kind = 2; break;
-        case 'N': case 'n': kind = 5; break;
-        case 'Q': case 'q': kind = 3; break;
-        case 'R': case 'r': kind = 4; break;
-        default: break;
+        case 'B':
+            kind = 6;
+            break;
+        case 'K':
+        case 'k':
+            kind = 2;
+            break;
+        case 'N':
+        case 'n':
+            kind = 5;
+            break;
+        case 'Q':
+        case 'q':
+            kind = 3;
+            break;
+        case 'R':
+        case 'r':
+            kind = 4;
+            break;
+        default:
+            break;
         }
         EXPECT_EQ(san_piece_kind(c), kind) << code;
     }
-    EXPECT_EQ(san_piece_kind('b'), 0);  // a file letter, never a bishop
+    EXPECT_EQ(san_piece_kind('b'), 0); // a file letter, never a bishop
 }
 
 TEST(LooksLikeSan, AcceptsTheShapesOfSanMoves) {
     for (const char *token :
-         {"e4", "exd5", "e8=Q", "e8Q", "e8=q", "exd6ep", "exd6e.p.", "Nbd2", "Nbxd2", "Qh4#", "O-O",
-          "0-0-0", "OO", "o-o-o", "O-O+", "e2e4", "e2-e4", "Ng1f3", "Ng1-f3", "R1a3", "R1xa3",
-          "Nxe5", "Nf3", "Nf3+", "Nf3++", "ed", "exd", "e4+", "bxc8=N#", "Kxe2", "nf3"})
+         {"e4",    "exd5",  "e8=Q",   "e8Q",   "e8=q",    "exd6ep", "exd6e.p.", "Nbd2",
+          "Nbxd2", "Qh4#",  "O-O",    "0-0-0", "OO",      "o-o-o",  "O-O+",     "e2e4",
+          "e2-e4", "Ng1f3", "Ng1-f3", "R1a3",  "R1xa3",   "Nxe5",   "Nf3",      "Nf3+",
+          "Nf3++", "ed",    "exd",    "e4+",   "bxc8=N#", "Kxe2",   "nf3"})
         EXPECT_TRUE(looks_like_san(token)) << token;
 }
 
 TEST(LooksLikeSan, RejectsEverythingElse) {
     for (const char *token :
-         {"Nf3!", "1.e4", "e4?", "{comment}", "1-0", "0-1", "1/2-1/2", "*", "e", "", "E4", "Nf",
-          "N", "Nxe", "Nx", "R1a", "R1", "Ng1f", "Nbd", "O", "O-", "O-O-O-O", "e4ep+", "e4e.p",
-          "e4 ", "Bb", "Z4", "(e4)", "e9", "xe4", "$1"})
+         {"Nf3!", "1.e4", "e4?", "{comment}", "1-0", "0-1",     "1/2-1/2", "*",
+          "e",    "",     "E4",  "Nf",        "N",   "Nxe",     "Nx",      "R1a",
+          "R1",   "Ng1f", "Nbd", "O",         "O-",  "O-O-O-O", "e4ep+",   "e4e.p",
+          "e4 ",  "Bb",   "Z4",  "(e4)",      "e9",  "xe4",     "$1"})
         EXPECT_FALSE(looks_like_san(token)) << token;
 }
 
@@ -263,4 +280,4 @@ TEST(LooksLikeSan, LongTokensAreReadToTheirEnd) {
     EXPECT_FALSE(looks_like_san(token.c_str()));
 }
 
-}  // namespace
+} // namespace

@@ -98,7 +98,8 @@ ProcessResult run_process(const std::string &path, const ProcessOptions &options
     // The input as a queue of pieces, each with the time it may be written.
     std::vector<InputStep> pieces;
     pieces.push_back(InputStep{0, options.input});
-    for (const InputStep &step : options.steps) pieces.push_back(step);
+    for (const InputStep &step : options.steps)
+        pieces.push_back(step);
     size_t piece = 0, written = 0;
     long piece_due = start;
 
@@ -182,7 +183,7 @@ ProcessResult run_process(const std::string &path, const ProcessOptions &options
             if (put > 0) {
                 written += static_cast<size_t>(put);
             } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
-                close_fd(in_fd);  // the child closed its end (EPIPE)
+                close_fd(in_fd); // the child closed its end (EPIPE)
             }
         }
     }
@@ -195,7 +196,9 @@ ProcessResult run_process(const std::string &path, const ProcessOptions &options
     return result;
 }
 
-ProcessResult run_ketril(const ProcessOptions &options) { return run_process(KETRIL_BINARY, options); }
+ProcessResult run_ketril(const ProcessOptions &options) {
+    return run_process(KETRIL_BINARY, options);
+}
 
 ProcessResult run_ketril(const std::string &input, const std::vector<std::string> &arguments) {
     ProcessOptions options;
@@ -206,8 +209,8 @@ ProcessResult run_ketril(const std::string &input, const std::vector<std::string
 
 std::string make_temp_directory() {
     const char *base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/ketril-test-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/ketril-test-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) return std::string();

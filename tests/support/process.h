@@ -8,31 +8,31 @@
 
 // A piece of input written after a pause.
 struct InputStep {
-    int delay_ms;      // wait this long after the previous piece was written
-    std::string text;  // bytes to write (may contain NUL bytes)
+    int delay_ms;     // wait this long after the previous piece was written
+    std::string text; // bytes to write (may contain NUL bytes)
 };
 
 struct ProcessOptions {
-    std::vector<std::string> arguments;  // argv[1..]
-    std::string input;                   // written at once after the start
-    std::vector<InputStep> steps;        // written after input, each after its pause
-    bool close_input = true;             // close the child's stdin once all input is written
-    int timeout_ms = 30000;              // the child is killed (SIGKILL) after this
-    std::string working_directory;       // empty: the test's own working directory
-    long close_output_after = -1;        // stop reading and close the child's stdout after
-                                         // this many bytes (0: at once); -1: never
-    int signal_number = 0;               // a signal to send to the child (0: none) ...
-    int signal_after_ms = 0;             // ... this long after the start
+    std::vector<std::string> arguments; // argv[1..]
+    std::string input;                  // written at once after the start
+    std::vector<InputStep> steps;       // written after input, each after its pause
+    bool close_input = true;            // close the child's stdin once all input is written
+    int timeout_ms = 30000;             // the child is killed (SIGKILL) after this
+    std::string working_directory;      // empty: the test's own working directory
+    long close_output_after = -1;       // stop reading and close the child's stdout after
+                                        // this many bytes (0: at once); -1: never
+    int signal_number = 0;              // a signal to send to the child (0: none) ...
+    int signal_after_ms = 0;            // ... this long after the start
 };
 
 struct ProcessResult {
-    std::string out;            // everything the child wrote to stdout
-    std::string err;            // everything the child wrote to stderr
-    int exit_code = -1;         // exit status; -1 when it did not exit normally
-    int term_signal = 0;        // signal that ended the child, 0 if none
-    bool timed_out = false;     // the child was killed at the timeout
-    long first_output_ms = -1;  // milliseconds from the start to the first stdout byte
-    long elapsed_ms = 0;        // milliseconds from the start until the child was reaped
+    std::string out;           // everything the child wrote to stdout
+    std::string err;           // everything the child wrote to stderr
+    int exit_code = -1;        // exit status; -1 when it did not exit normally
+    int term_signal = 0;       // signal that ended the child, 0 if none
+    bool timed_out = false;    // the child was killed at the timeout
+    long first_output_ms = -1; // milliseconds from the start to the first stdout byte
+    long elapsed_ms = 0;       // milliseconds from the start until the child was reaped
 };
 
 // Runs the program at path with the given options.
