@@ -59,9 +59,9 @@ TEST(CliConsole, EveryCommandOfTheTable) {
     std::vector<std::string> lines;
     for (const SessionStep &step : steps)
         lines.push_back(step.line);
-    ProcessOptions options = options_in_temp_directory(joined(lines));
+    ProcessOptions options = options_with_input(joined(lines));
     options.close_input = false;
-    const ProcessResult result = run_ketril(options);
+    const ProcessResult result = run_isolated(options);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.err, "");
@@ -77,8 +77,8 @@ TEST(CliConsole, EveryCommandOfTheTable) {
 }
 
 TEST(CliConsole, TheEngineAnswersATypedMove) {
-    ProcessOptions options = options_in_temp_directory("level 40 0:01 0\ne4\nnodes\nnps\nquit\n");
-    const ProcessResult result = run_ketril(options);
+    ProcessOptions options = options_with_input("level 40 0:01 0\ne4\nnodes\nnps\nquit\n");
+    const ProcessResult result = run_isolated(options);
     EXPECT_EQ(result.exit_code, 0);
     const std::vector<std::string> parts = split_at_prompts(result.out);
     ASSERT_EQ(parts.size(), 6u) << result.out;

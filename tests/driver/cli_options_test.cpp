@@ -20,9 +20,9 @@ class OptionFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(OptionFailure, EndsWithItsMessageAndExitCodeOne) {
     const FailureCase &c = GetParam();
-    ProcessOptions options = options_in_temp_directory("quit\n");
+    ProcessOptions options = options_with_input("quit\n");
     options.arguments = c.arguments;
-    const ProcessResult result = run_ketril(options);
+    const ProcessResult result = run_isolated(options);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, c.message);
     EXPECT_EQ(result.out, "");          // nothing, not even the banner
@@ -64,11 +64,11 @@ class NormalStart : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(NormalStart, BannerWaitMemoryReportDiagramPrompt) {
     const StartCase &c = GetParam();
-    ProcessOptions options = options_in_temp_directory(std::string(c.last_line) + "\n");
+    ProcessOptions options = options_with_input(std::string(c.last_line) + "\n");
     options.arguments = c.arguments;
     options.close_input = false; // only the command may end the program
     options.timeout_ms = 15000;
-    const ProcessResult result = run_ketril(options);
+    const ProcessResult result = run_isolated(options);
     clear_position();
     new_game();
     EXPECT_EQ(result.out,
@@ -121,15 +121,29 @@ TEST(MbookOption, HandsOverToTheBookBuilderBeforeTheBanner) {
          "Max ply set to 40 (max ply needs to be <= 40).\n"},
     };
     for (const Case &c : cases) {
-        ProcessOptions options = options_in_temp_directory("quit\n");
+        ProcessOptions options = options_with_input("quit\n");
         options.arguments = c.arguments;
-        const ProcessResult result = run_ketril(options);
+        const ProcessResult result = run_isolated(options);
         EXPECT_EQ(result.err.rfind(c.first_message, 0), 0u) << result.err;
         EXPECT_EQ(result.err.find("Hash table size"), std::string::npos) << result.err;
         EXPECT_EQ(result.out.find("KetrilNR version"), std::string::npos) << result.out;
         EXPECT_FALSE(result.timed_out);
         EXPECT_LT(result.elapsed_ms, 2000);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(HashOption, ASizeBeyondThirtyTwoBitsIsRefusedByTheTable) {
+    ProcessOptions options = options_with_input("quit\n");
+    options.arguments = {"-hash", "99999999999"};
+    const ProcessResult result = run_isolated(options);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, banner_text); // the banner, then no table
+    EXPECT_NE(result.err, "");
+    EXPECT_EQ(count_occurrences(result.err, "\n"), 1); // one line
 }
 
 } // namespace

@@ -43,9 +43,9 @@ TEST(CliRobustness, NastyLinesAtTheConsole) {
     std::string input;
     for (const SessionStep &step : steps)
         input += step.line + "\n";
-    ProcessOptions options = options_in_temp_directory(input);
+    ProcessOptions options = options_with_input(input);
     options.close_input = false;
-    const ProcessResult result = run_ketril(options);
+    const ProcessResult result = run_isolated(options);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
     clear_position();
@@ -61,9 +61,9 @@ TEST(CliRobustness, NastyLinesInXboardMode) {
     std::string input = "xboard\n";
     for (const SessionStep &step : nasty_steps())
         input += step.line + "\n";
-    ProcessOptions options = options_in_temp_directory(input);
+    ProcessOptions options = options_with_input(input);
     options.close_input = false;
-    const ProcessResult result = run_ketril(options);
+    const ProcessResult result = run_isolated(options);
     EXPECT_EQ(result.exit_code, 0);
     // only the coordinate-shaped lines and the real commands answer
     EXPECT_EQ(result.out, start_output() + "\n" + help_text + "Illegal move: E2E4\n" +
@@ -100,9 +100,9 @@ void check_stream(std::string stream) {
     EXPECT_TRUE(consistent);
     EXPECT_TRUE(force_mode); // nothing in the stream let the engine move
 
-    ProcessOptions options = options_in_temp_directory(stream);
+    ProcessOptions options = options_with_input(stream);
     options.timeout_ms = 120000;
-    const ProcessResult result = run_ketril(options);
+    const ProcessResult result = run_isolated(options);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.term_signal, 0);
     EXPECT_FALSE(result.timed_out);
@@ -145,16 +145,16 @@ TEST(CliRobustness, ALongStreamOfRandomBytes) {
 
 TEST(CliRobustness, TheEndOfInputEndsTheProgram) {
     // console: after the last line, with and without its line feed
-    ProcessResult result = run_ketril(options_in_temp_directory("help\n"));
+    ProcessResult result = run_isolated(options_with_input("help\n"));
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, start_output() + help_text + prompt);
-    result = run_ketril(options_in_temp_directory("ping 6"));
+    result = run_isolated(options_with_input("ping 6"));
     EXPECT_EQ(result.exit_code, 0);
     clear_position();
     new_game();
     EXPECT_EQ(result.out, start_output() + "pong 6\n\n" + diagram_text(1) + prompt);
     // xboard: the same, silently
-    result = run_ketril(options_in_temp_directory("xboard\nping 1"));
+    result = run_isolated(options_with_input("xboard\nping 1"));
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, start_output() + "\npong 1\n");
     EXPECT_FALSE(result.timed_out);
@@ -162,7 +162,7 @@ TEST(CliRobustness, TheEndOfInputEndsTheProgram) {
 
 TEST(CliRobustness, TheEndOfInputWhileTheEngineIsToMove) {
     const ProcessResult result =
-        run_ketril(options_in_temp_directory("xboard\nnew\nlevel 40 0:01 0\nnopost\ngo\n"));
+        run_isolated(options_with_input("xboard\nnew\nlevel 40 0:01 0\nnopost\ngo\n"));
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(result.timed_out);
     const std::string start = start_output() + "\n";
@@ -177,11 +177,11 @@ TEST(CliRobustness, AVanishedReaderEndsTheProgramCleanly) {
         std::string input;
         for (int i = 0; i < 200; ++i)
             input += "help\n";
-        ProcessOptions options = options_in_temp_directory(input);
+        ProcessOptions options = options_with_input(input);
         options.close_input = false; // only the failed writes can end it
         options.close_output_after = close_after;
         options.timeout_ms = 15000;
-        const ProcessResult result = run_ketril(options);
+        const ProcessResult result = run_isolated(options);
         EXPECT_EQ(result.term_signal, 0) << close_after;
         EXPECT_EQ(result.exit_code, 0) << close_after;
         EXPECT_FALSE(result.timed_out) << close_after;
@@ -197,10 +197,10 @@ TEST(CliRobustness, AFullGameHistoryRefusesTheNextMove) {
     for (int k = 0; k <= accepted; ++k)
         input += std::string(cycle[k % 4]) + "\n";
     input += "d\nperft 1\nquit\n";
-    ProcessOptions options = options_in_temp_directory(input);
+    ProcessOptions options = options_with_input(input);
     options.close_input = false;
     options.timeout_ms = 120000;
-    const ProcessResult result = run_ketril(options);
+    const ProcessResult result = run_isolated(options);
     EXPECT_EQ(result.exit_code, 0);
 
     clear_position();

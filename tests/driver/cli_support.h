@@ -62,12 +62,20 @@ inline std::vector<std::string> split_at_prompts(const std::string &out) {
     return parts;
 }
 
-// Options for a run in a fresh empty directory (no book, no gameend.txt).
-inline ProcessOptions options_in_temp_directory(const std::string &input) {
+// Options that feed this input.
+inline ProcessOptions options_with_input(const std::string &input) {
     ProcessOptions options;
     options.input = input;
-    options.working_directory = make_temp_directory();
     return options;
+}
+
+// Runs ketril in a fresh empty directory (no book, no gameend.txt), which
+// is removed afterwards.
+inline ProcessResult run_isolated(ProcessOptions options) {
+    options.working_directory = make_temp_directory();
+    ProcessResult result = run_ketril(options);
+    EXPECT_TRUE(remove_directory_tree(options.working_directory));
+    return result;
 }
 
 // Joins lines, each ended by a line feed.

@@ -38,7 +38,7 @@ TEST(CliXboard, AScriptedSessionRunsClean) {
                                       "time 3000",
                                       "result 1/2-1/2 {Draw}",
                                       "quit"});
-    const ProcessResult result = run_ketril(options_in_temp_directory(input));
+    const ProcessResult result = run_isolated(options_with_input(input));
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.out, start_output() + "\n" + feature_line + "pong 1\n" + perft_two +
@@ -49,7 +49,7 @@ TEST(CliXboard, AScriptedSessionRunsClean) {
 }
 
 TEST(CliXboard, TheEngineMatesRepeatsTheResultAndSeesARepetition) {
-    ProcessOptions options = options_in_temp_directory(joined(
+    ProcessOptions options = options_with_input(joined(
         {"xboard", "new", "level 40 0:01 0", "nopost", "force", "f2f3", "e5", "g2g4", "go"}));
     options.steps = {
         {3500, "go\n"}, // the engine now has white, which is mated
@@ -57,7 +57,7 @@ TEST(CliXboard, TheEngineMatesRepeatsTheResultAndSeesARepetition) {
                        "Nf3", "Nf6", "Ng1", "Ng8", "go"})},
         {1500, "ping 5\nquit\n"},
     };
-    const ProcessResult result = run_ketril(options);
+    const ProcessResult result = run_isolated(options);
     EXPECT_EQ(result.exit_code, 0);
     const std::string start = start_output();
     ASSERT_EQ(result.out.rfind(start, 0), 0u);
@@ -79,21 +79,21 @@ TEST(CliXboard, TheEngineMatesRepeatsTheResultAndSeesARepetition) {
 }
 
 TEST(CliXboard, InterruptIgnoredFromXboardOnOnly) {
-    ProcessOptions xboard = options_in_temp_directory("xboard\n");
+    ProcessOptions xboard = options_with_input("xboard\n");
     xboard.close_input = false;
     xboard.signal_number = SIGINT;
     xboard.signal_after_ms = 4000;
     xboard.steps = {{4500, "ping 3\nquit\n"}};
-    const ProcessResult survived = run_ketril(xboard);
+    const ProcessResult survived = run_isolated(xboard);
     EXPECT_EQ(survived.term_signal, 0);
     EXPECT_EQ(survived.exit_code, 0);
     EXPECT_NE(survived.out.find("\npong 3\n"), std::string::npos);
 
-    ProcessOptions console = options_in_temp_directory("");
+    ProcessOptions console = options_with_input("");
     console.close_input = false;
     console.signal_number = SIGINT;
     console.signal_after_ms = 4000;
-    const ProcessResult interrupted = run_ketril(console);
+    const ProcessResult interrupted = run_isolated(console);
     EXPECT_EQ(interrupted.term_signal, SIGINT);
     EXPECT_FALSE(interrupted.timed_out);
 }

@@ -407,6 +407,7 @@ template <typename Body> void in_temp_directory(Body body) {
     ASSERT_EQ(chdir(directory.c_str()), 0);
     body();
     ASSERT_EQ(chdir(here), 0);
+    EXPECT_TRUE(remove_directory_tree(directory));
 }
 
 TEST_F(DriverTest, GameEndTellsSkipBlankAndIndentedLines) {

@@ -129,10 +129,11 @@ class DriverTest : public ::testing::Test {
 class EngineTest : public DriverTest {
   protected:
     char saved_directory[4096] = "";
+    std::string directory;
     void SetUp() override {
         DriverTest::SetUp();
         ASSERT_NE(getcwd(saved_directory, sizeof saved_directory), nullptr);
-        const std::string directory = make_temp_directory();
+        directory = make_temp_directory();
         ASSERT_EQ(chdir(directory.c_str()), 0);
         if (hash_table == nullptr) {
             hash_size = 1;
@@ -141,5 +142,8 @@ class EngineTest : public DriverTest {
         // depths 1 to 3 only: the share per move is below zero
         run_line("level 40 0:01 0");
     }
-    void TearDown() override { ASSERT_EQ(chdir(saved_directory), 0); }
+    void TearDown() override {
+        ASSERT_EQ(chdir(saved_directory), 0);
+        EXPECT_TRUE(remove_directory_tree(directory));
+    }
 };

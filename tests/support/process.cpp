@@ -2,6 +2,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -215,6 +216,15 @@ std::string make_temp_directory() {
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) return std::string();
     return std::string(buffer.data());
+}
+
+static int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
+    return remove(path) == 0 ? 0 : -1;
+}
+
+bool remove_directory_tree(const std::string &path) {
+    if (path.empty()) return false;
+    return nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
 int count_occurrences(const std::string &haystack, const std::string &needle) {

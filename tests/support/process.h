@@ -43,5 +43,7 @@ ProcessResult run_ketril(const ProcessOptions &options);
 ProcessResult run_ketril(const std::string &input, const std::vector<std::string> &arguments = {});
 // A fresh empty directory under the system's temporary directory.
 std::string make_temp_directory();
+// Removes a directory and everything in it; false when something stayed.
+bool remove_directory_tree(const std::string &path);
 // Number of non-overlapping occurrences of needle in haystack.
 int count_occurrences(const std::string &haystack, const std::string &needle);
