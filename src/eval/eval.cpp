@@ -239,12 +239,10 @@ constexpr PawnSet fill_file(PawnSet x) {
     return fill_down(fill_up(x));
 }
 
-// Number of pawns in a set (no dependence on a population-count instruction).
+// Number of pawns in a set: one instruction where the build targets a
+// processor with a population count.
 constexpr int count_pawns(PawnSet x) {
-    x -= (x >> 1) & 0x5555555555555555ull;
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+    return std::popcount(x);
 }
 
 // The pawn file tables, read from a set: whether file f (1..8, guard files
