@@ -30,7 +30,7 @@ TEST_P(OptionFailure, EndsWithItsMessageAndExitCodeOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, OptionFailure,
+    Cli, OptionFailure,
     ::testing::Values(
         FailureCase{{"-hash"}, "You must specify a hash size: ketril -hash <size>\n"},
         FailureCase{{"/hash"}, "You must specify a hash size: ketril -hash <size>\n"},
@@ -85,7 +85,7 @@ TEST_P(NormalStart, BannerWaitMemoryReportDiagramPrompt) {
 const char *const default_table = "262144 hash entries * 24 bytes/entry = 6144 kb of RAM";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, NormalStart,
+    Cli, NormalStart,
     ::testing::Values(
         StartCase{{}, default_table, "", "quit"},
         StartCase{
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\nUnrecognized command line argument: more\n\n",
                   "quit"}));
 
-TEST(MbookOption, HandsOverToTheBookBuilderBeforeTheBanner) {
+TEST(CliMbookOption, HandsOverToTheBookBuilderBeforeTheBanner) {
     struct Case {
         std::vector<std::string> arguments;
         const char *first_message;
@@ -136,7 +136,7 @@ TEST(MbookOption, HandsOverToTheBookBuilderBeforeTheBanner) {
 
 namespace {
 
-TEST(HashOption, ASizeBeyondThirtyTwoBitsIsRefusedByTheTable) {
+TEST(CliHashOption, ASizeBeyondThirtyTwoBitsIsRefusedByTheTable) {
     ProcessOptions options = options_with_input("quit\n");
     options.arguments = {"-hash", "99999999999"};
     const ProcessResult result = run_isolated(options);
