@@ -73,8 +73,9 @@ TEST(Soak, SelfPlayGamesThroughTheRefereeStayLegalAndClean) {
     EXPECT_GE(report.plies, options.games); // every game had at least one move
     // under valgrind, every engine run ends with a clean report of its own
     if (!options.referee.command.empty() &&
-        options.referee.command[0].find("valgrind") != std::string::npos)
+        options.referee.command[0].find("valgrind") != std::string::npos) {
         EXPECT_EQ(report.clean_valgrind_reports, report.engine_starts);
+    }
 
     std::printf("soak: %d games, %ld plies, %d engine starts, %d clean valgrind reports;",
                 report.games, report.plies, report.engine_starts, report.clean_valgrind_reports);
