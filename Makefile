@@ -5,7 +5,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind
+.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match
 
 all: build
 
@@ -69,6 +69,24 @@ valgrind: deps
 	cmake -S . -B $(VALGRIND_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_BUILD_BENCH=OFF
 	cmake --build $(VALGRIND_DIR) -j $(JOBS) --target ketril ketril_robustness_tests
 	tests/robustness/valgrind-check $(VALGRIND_DIR)
+
+# The program, its manual page, the opening book and the entry for XBoard's
+# engine list, under $(DESTDIR)$(PREFIX): bin/, share/man/man6/,
+# share/games/ketril/, share/games/plugins/xboard/.
+install: build book
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# KetrilNR against Fairy-Max inside XBoard under a headless X server, both
+# colours, with the score and an Elo estimate; games and logs in
+# $(BUILD_DIR)/match. Needs ./scripts/install-deps xboard xvfb fairymax.
+GAMES       ?= 40
+MATCH_TC    ?= 1
+MATCH_INC   ?= 0.5
+MATCH_JOBS  ?= 2
+match: build
+	python3 tests/integration/xboard_match.py --ketril $(BUILD_DIR)/ketril --games $(GAMES) \
+	  --matches $(MATCH_JOBS) --tc $(MATCH_TC) --inc $(MATCH_INC) --book data/selfplay.pgn \
+	  --resign-score 1000 --out $(BUILD_DIR)/match --report
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
