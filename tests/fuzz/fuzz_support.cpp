@@ -1,9 +1,12 @@
 // Helpers shared by the fuzz targets.
 #include "fuzz_support.h"
 
+#include <ftw.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "position/attack.h"
@@ -18,15 +21,26 @@ void fuzz_fail(const char *what) {
     abort();
 }
 
+static char work_directory[] = "/tmp/ketril-fuzz-XXXXXX";
+
+static int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
+    return remove(path);
+}
+
+// At a normal exit the working directory goes; after a fault it stays.
+static void remove_work_directory() {
+    nftw(work_directory, remove_entry, 8, FTW_DEPTH | FTW_PHYS);
+}
+
 void fuzz_init() {
     static bool done = false;
     if (done) return;
     done = true;
     init_hash_keys();
     if (std::freopen("/dev/null", "w", stdout) == nullptr) fuzz_fail("cannot silence stdout");
-    char directory[] = "/tmp/ketril-fuzz-XXXXXX";
-    if (mkdtemp(directory) == nullptr || chdir(directory) != 0)
+    if (mkdtemp(work_directory) == nullptr || chdir(work_directory) != 0)
         fuzz_fail("cannot make a working directory");
+    std::atexit(remove_work_directory);
 }
 
 // Plays a game move given in coordinates; a move that is not legal here is

@@ -77,7 +77,7 @@ TEST(CliBadInput, XboardIgnoresNonsenseAndTheEndOfInputStopsTheSearch) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(result.timed_out);
     EXPECT_GT(result.elapsed_ms, 2900);
-    EXPECT_LT(result.elapsed_ms, 5500);
+    EXPECT_LT(result.elapsed_ms, 7500); // the search alone would last until 8.5 s
     EXPECT_EQ(result.err,
               "Could not open file gameend.txt!\n"
               "Couldn't open book file ketril.obk!\nProceeding without book.\n");

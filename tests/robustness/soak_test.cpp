@@ -11,12 +11,14 @@
 //   KETRIL_SOAK_WRAPPER  words put before the engine's path (valgrind ...)
 //   KETRIL_SOAK_TIMEOUT  seconds to wait for one answer of an engine (default 60)
 //   KETRIL_SOAK_PLIES    plies after which the referee stops a game (default 300)
+//   KETRIL_SOAK_SEED     seed of the referee's openings (default 1)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "robustness_support.h"
 #include "support/process.h"
 #include "support/referee.h"
 
@@ -54,6 +56,7 @@ TEST(Soak, SelfPlayGamesThroughTheRefereeStayLegalAndClean) {
     SoakOptions options;
     options.games = env_number("KETRIL_SOAK_GAMES", 10);
     options.workers = env_number("KETRIL_SOAK_WORKERS", 4);
+    options.seed = static_cast<uint32_t>(env_number("KETRIL_SOAK_SEED", 1));
     options.referee.command = engine_command();
     options.referee.working_directory = directory;
     options.referee.clock_centiseconds = env_number("KETRIL_SOAK_CLOCK", 100);
@@ -77,6 +80,8 @@ TEST(Soak, SelfPlayGamesThroughTheRefereeStayLegalAndClean) {
         EXPECT_EQ(report.clean_valgrind_reports, report.engine_starts);
     }
 
+    // the engines' standard error stays for a look when something went wrong
+    if (report.faults.empty()) remove_tree(directory);
     std::printf("soak: %d games, %ld plies, %d engine starts, %d clean valgrind reports;",
                 report.games, report.plies, report.engine_starts, report.clean_valgrind_reports);
     for (int outcome = 0; outcome < game_outcome_count; ++outcome)

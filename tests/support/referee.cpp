@@ -161,7 +161,7 @@ bool start_engine(EngineProcess *engine, const std::vector<std::string> &command
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         if (chdir(directory.c_str()) != 0) _exit(126);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data()); // a wrapper such as valgrind is found on the PATH
         _exit(127);
     }
     close(in_pipe[0]);
