@@ -239,11 +239,18 @@ constexpr PawnSet fill_file(PawnSet x) {
     return fill_down(fill_up(x));
 }
 
-// Number of pawns in a set: one instruction where the build targets a
-// processor with a population count.
+// Number of pawns in a set, counted in the register: bits summed in pairs,
+// nibbles and bytes, the bytes added by one multiply. The portable build has
+// no population-count instruction, and std::popcount becomes a library call
+// that costs more than this sum.
 constexpr int count_pawns(PawnSet x) {
-    return std::popcount(x);
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
 }
+static_assert(count_pawns(0) == 0 && count_pawns(~PawnSet{0}) == 64 &&
+              count_pawns(0x8000000000000001ull) == 2 && count_pawns(0x00ff00000000ff00ull) == 16);
 
 // The pawn file tables, read from a set: whether file f (1..8, guard files
 // 0 and 9) holds a pawn, and the relative rank of its rearmost pawn, 7 when
