@@ -1,15 +1,20 @@
-// Square attacks, walked directly on the mailbox: each line only up to its
-// first occupied square, kings and pawns looked for on the first square only.
+// Square attacks on the mailbox. Pawns and kings are looked for on the squares
+// next to the target; a line piece is found from the other end: the piece
+// list gives every enemy rook, bishop, queen and nightrider, the line table
+// tells which of them stand on a line of the target of their own kind, and
+// only those lines are walked, up to their first occupied square.
 #include "position/attack.h"
 
 #include "position/position.h"
 
+#include <array>
 #include <cstdint>
 
 namespace {
 constexpr int orthogonal_directions[4] = {12, -12, 1, -1};
 constexpr int diagonal_directions[4] = {11, -11, 13, -13};
 constexpr int nightrider_directions[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+constexpr int king_directions[8] = {12, -12, 1, -1, 11, -11, 13, -13};
 
 // line_steps[a][b] is the step of the line from a to b, or 0; built at
 // compile time for the playing squares.
@@ -39,41 +44,76 @@ constexpr LineTable build_line_table() {
 
 constexpr LineTable line_table = build_line_table();
 
+// Kinds of line, as bits: ranks and files, diagonals, nightrider leaps.
+constexpr uint8_t orthogonal_line = 1;
+constexpr uint8_t diagonal_line = 2;
+constexpr uint8_t leap_line = 4;
+
+// The kind of line of every step, indexed by step + max_step (0: no line).
+constexpr int max_step = 25; // the longest step: up two ranks, right one file
+using StepLines = std::array<uint8_t, 2 * max_step + 1>;
+
+constexpr StepLines build_step_lines() {
+    StepLines t{};
+    for (int d : orthogonal_directions)
+        t[d + max_step] = orthogonal_line;
+    for (int d : diagonal_directions)
+        t[d + max_step] = diagonal_line;
+    for (int d : nightrider_directions)
+        t[d + max_step] = leap_line;
+    return t;
+}
+constexpr StepLines step_lines = build_step_lines();
+
+// The kinds of line along which each piece code attacks, for the pieces of
+// one colour (by colour, then code): rooks on ranks and files, bishops on
+// diagonals, queens on both, nightriders on their leaps. Pawns, kings, the
+// other colour, empty squares and the frame (a captured slot's square 0)
+// have none.
+using LineAttackers = std::array<std::array<uint8_t, piece_code_count>, 2>;
+
+constexpr LineAttackers build_line_attackers() {
+    LineAttackers t{};
+    t[white][white_rook] = orthogonal_line;
+    t[white][white_bishop] = diagonal_line;
+    t[white][white_queen] = orthogonal_line | diagonal_line;
+    t[white][white_knight] = leap_line;
+    t[black][black_rook] = orthogonal_line;
+    t[black][black_bishop] = diagonal_line;
+    t[black][black_queen] = orthogonal_line | diagonal_line;
+    t[black][black_knight] = leap_line;
+    return t;
+}
+constexpr LineAttackers line_attackers = build_line_attackers();
+
 } // namespace
 
 int is_attacked(int square, int colour) {
     const bool by_white = (colour & 1) != 0;
-    const int pawn = by_white ? white_pawn : black_pawn;
-    const int nightrider = by_white ? white_knight : black_knight;
-    const int king = by_white ? white_king : black_king;
-    const int rook = by_white ? white_rook : black_rook;
-    const int queen = by_white ? white_queen : black_queen;
-    const int bishop = by_white ? white_bishop : black_bishop;
 
-    // orthogonal lines
-    for (int d : orthogonal_directions) {
-        int t = square + d;
-        if (board[t] == king) return 1;
-        while (board[t] == empty) t += d;
-        if (board[t] == rook || board[t] == queen) return 1;
+    // pawns; a white pawn attacks upward, so it stands below the square
+    if (by_white) {
+        if (board[square - 11] == white_pawn || board[square - 13] == white_pawn) return 1;
+    } else if (board[square + 11] == black_pawn || board[square + 13] == black_pawn) {
+        return 1;
     }
-    // diagonal lines; a white pawn attacks upward, so it stands below the square
-    for (int d : diagonal_directions) {
-        int t = square + d;
-        const int first = board[t];
-        if (first == pawn) {
-            if (by_white ? d < 0 : d > 0) return 1;
-            continue;
-        }
-        if (first == king) return 1;
-        while (board[t] == empty) t += d;
-        if (board[t] == bishop || board[t] == queen) return 1;
-    }
-    // nightrider lines of repeated leaps, blocked by the first piece of either colour
-    for (int d : nightrider_directions) {
-        int t = square + d;
-        while (board[t] == empty) t += d;
-        if (board[t] == nightrider) return 1;
+    // the king, next to the square
+    const int king = by_white ? white_king : black_king;
+    for (int d : king_directions)
+        if (board[square + d] == king) return 1;
+    // Rooks, bishops, queens and nightriders: the piece list names the few
+    // that stand on a line of the square of their kind, and only those lines
+    // are walked, up to the first occupied square, which must be the piece.
+    const int8_t *steps = line_table.steps[square];
+    const std::array<uint8_t, piece_code_count> &lines_of = line_attackers[by_white ? white : black];
+    for (int slot = 1; slot <= piece_count; ++slot) {
+        const int from = piece_list[slot];
+        const int step = steps[from];
+        if ((lines_of[board[from]] & step_lines[step + max_step]) == 0) continue;
+        int t = square + step;
+        while (board[t] == empty)
+            t += step;
+        if (t == from) return 1;
     }
     return 0;
 }
