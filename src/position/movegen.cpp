@@ -1,7 +1,14 @@
 // Pseudo-legal move generation. Pieces are visited in piece-list slot order
 // and each piece emits its moves in a fixed direction order; the search's
 // move ordering keeps that order among equal scores, so it matters.
+//
+// One generator serves both colours and both modes: the mover's colour and
+// whether quiet moves are wanted are template parameters, so that each of the
+// four combinations is compiled with its tests folded away.
 #include "position/movegen.h"
+
+#include <bit>
+#include <cstring>
 
 #include "position/position.h"
 
@@ -15,131 +22,138 @@ constexpr int queen_directions[8] = {13, -13, 11, -11, 12, -12, 1, -1};
 // one, right two; +23 = up two, left one; +25 = up two, right one.
 constexpr int nightrider_directions[8] = {10, -10, 14, -14, 23, -23, 25, -25};
 
-inline void push(Move *list, int &n, int ep, int from, int to, int captured, int promoted,
-                 int castle) {
-    list[n++] = Move{static_cast<uint8_t>(ep),       static_cast<uint8_t>(from),
-                     static_cast<uint8_t>(to),       static_cast<uint8_t>(captured),
-                     static_cast<uint8_t>(promoted), static_cast<uint8_t>(castle),
-                     0};
+// A move as the seven bytes of its record, the first field in the lowest
+// byte; captured_slot (written by make_move) is 0.
+static_assert(std::endian::native == std::endian::little, "moves are packed low byte first");
+constexpr uint64_t packed_move(int ep, int from, int to, int captured, int promoted, int castle) {
+    return static_cast<uint64_t>(ep) | static_cast<uint64_t>(from) << 8 |
+           static_cast<uint64_t>(to) << 16 | static_cast<uint64_t>(captured) << 24 |
+           static_cast<uint64_t>(promoted) << 32 | static_cast<uint64_t>(castle) << 40;
+}
+constexpr int to_shift = 16; // the to square's place in a packed move
+
+// Appends a packed move: two overlapping four-byte stores instead of seven
+// byte stores.
+inline void push(Move *list, int &n, uint64_t move) {
+    std::memcpy(&list[n++], &move, sizeof(Move));
 }
 
-// An enemy of the mover on a square that is known not to be empty.
-inline bool is_enemy(int code, bool white_mover) {
-    return white_mover ? (code != off_board && !(code & 1)) : (code & 1) != 0;
+// An enemy of the mover on a square known not to be empty (the frame is no
+// enemy).
+template <bool white_mover> constexpr bool is_enemy(int code) {
+    return white_mover ? (code != off_board && (code & 1) == 0) : (code & 1) != 0;
 }
 
 // Walks every line of a slider or nightrider: quiet moves over empty
-// squares (unless captures only), then a capture of the first enemy piece.
-// The frame stops every line.
-inline void add_lines(Move *list, int &n, int from, const int *directions, int direction_count,
-                      bool white_mover) {
-    const bool quiet = !captures_only;
+// squares (when wanted), then a capture of the first enemy piece. The frame
+// stops every line.
+template <bool white_mover, bool quiet, int direction_count>
+inline void add_lines(Move *list, int &n, int from, const int (&directions)[direction_count]) {
+    const uint64_t quiet_move = packed_move(0, from, 0, empty, 0, castle_none);
     for (int k = 0; k < direction_count; ++k) {
         const int d = directions[k];
         int to = from + d;
         while (board[to] == empty) {
-            if (quiet) push(list, n, 0, from, to, empty, 0, castle_none);
+            if constexpr (quiet) push(list, n, quiet_move | static_cast<uint64_t>(to) << to_shift);
             to += d;
         }
-        if (is_enemy(board[to], white_mover)) push(list, n, 0, from, to, board[to], 0, castle_none);
+        const int target = board[to];
+        if (is_enemy<white_mover>(target))
+            push(list, n, packed_move(0, from, to, target, 0, castle_none));
     }
 }
 
-inline void add_promotions(Move *list, int &n, int from, int to, int captured, bool white_mover) {
-    if (white_mover) {
-        push(list, n, 0, from, to, captured, white_queen, castle_none);
-        push(list, n, 0, from, to, captured, white_rook, castle_none);
-        push(list, n, 0, from, to, captured, white_knight, castle_none);
-        push(list, n, 0, from, to, captured, white_bishop, castle_none);
-    } else {
-        push(list, n, 0, from, to, captured, black_queen, castle_none);
-        push(list, n, 0, from, to, captured, black_rook, castle_none);
-        push(list, n, 0, from, to, captured, black_knight, castle_none);
-        push(list, n, 0, from, to, captured, black_bishop, castle_none);
-    }
+template <bool white_mover>
+inline void add_promotions(Move *list, int &n, int from, int to, int captured) {
+    constexpr int queen = white_mover ? white_queen : black_queen;
+    constexpr int rook = white_mover ? white_rook : black_rook;
+    constexpr int knight = white_mover ? white_knight : black_knight;
+    constexpr int bishop = white_mover ? white_bishop : black_bishop;
+    const uint64_t move = packed_move(0, from, to, captured, 0, castle_none);
+    push(list, n, move | packed_move(0, 0, 0, 0, queen, 0));
+    push(list, n, move | packed_move(0, 0, 0, 0, rook, 0));
+    push(list, n, move | packed_move(0, 0, 0, 0, knight, 0));
+    push(list, n, move | packed_move(0, 0, 0, 0, bishop, 0));
 }
 
-inline void add_king_step(Move *list, int &n, int from, int to) {
-    const int target = board[to];
-    if (target == off_board) return;
-    if (target == empty) {
-        if (!captures_only) push(list, n, 0, from, to, empty, 0, castle_none);
-        return;
+template <bool white_mover, bool quiet> inline void add_king_moves(Move *list, int &n, int from) {
+    for (int d : queen_directions) {
+        const int to = from + d;
+        const int target = board[to];
+        if (target == empty) {
+            if constexpr (quiet) push(list, n, packed_move(0, from, to, empty, 0, castle_none));
+        } else if (is_enemy<white_mover>(target)) {
+            push(list, n, packed_move(0, from, to, target, 0, castle_none));
+        }
     }
-    if ((target & 1) != (board[from] & 1)) push(list, n, 0, from, to, target, 0, castle_none);
-}
-
-inline void add_king_moves(Move *list, int &n, int from, bool white_mover) {
-    for (int d : queen_directions) add_king_step(list, n, from, from + d);
-    if (captures_only) return;
-    if (white_mover) {
+    if constexpr (!quiet) return;
+    if constexpr (white_mover) {
         if (from != e1 || square_move_count[e1] != 0) return;
         if (square_move_count[h1] == 0 && board[h1] == white_rook && board[f1] == empty &&
             board[g1] == empty)
-            push(list, n, 0, e1, g1, empty, 0, castle_white_short);
+            push(list, n, packed_move(0, e1, g1, empty, 0, castle_white_short));
         if (square_move_count[a1] == 0 && board[a1] == white_rook && board[b1] == empty &&
             board[c1] == empty && board[d1] == empty)
-            push(list, n, 0, e1, c1, empty, 0, castle_white_long);
+            push(list, n, packed_move(0, e1, c1, empty, 0, castle_white_long));
     } else {
         if (from != e8 || square_move_count[e8] != 0) return;
         if (square_move_count[h8] == 0 && board[h8] == black_rook && board[f8] == empty &&
             board[g8] == empty)
-            push(list, n, 0, e8, g8, empty, 0, castle_black_short);
+            push(list, n, packed_move(0, e8, g8, empty, 0, castle_black_short));
         if (square_move_count[a8] == 0 && board[a8] == black_rook && board[b8] == empty &&
             board[c8] == empty && board[d8] == empty)
-            push(list, n, 0, e8, c8, empty, 0, castle_black_long);
+            push(list, n, packed_move(0, e8, c8, empty, 0, castle_black_long));
     }
 }
 
 // A pawn of either colour: forward is +12 for white and -12 for black; the
 // captures come right then left as seen from white (+13, +11 / -13, -11).
-inline void add_pawn_moves(Move *list, int &n, int from, bool white_mover) {
-    const int forward = white_mover ? 12 : -12;
-    const int capture_a = white_mover ? 13 : -13;
-    const int capture_b = white_mover ? 11 : -11;
-    const int rank = rank_of(from) + 1;
-    const int start_rank = white_mover ? 2 : 7;
-    const int last_step_rank = white_mover ? 7 : 2;
-    const int enemy_pawn = white_mover ? black_pawn : white_pawn;
-    const bool promoting = rank == last_step_rank;
+template <bool white_mover, bool quiet> inline void add_pawn_moves(Move *list, int &n, int from) {
+    constexpr int forward = white_mover ? 12 : -12;
+    constexpr int capture_a = white_mover ? 13 : -13;
+    constexpr int capture_b = white_mover ? 11 : -11;
+    constexpr int start_rank = white_mover ? a2 : a7;     // first square of the rank
+    constexpr int last_step_rank = white_mover ? a7 : a2; // the rank before promotion
+    constexpr int enemy_pawn = white_mover ? black_pawn : white_pawn;
+    const bool promoting = static_cast<unsigned>(from - last_step_rank) < 8;
 
     // double step
-    if (rank == start_rank && !captures_only && board[from + forward] == empty &&
-        board[from + 2 * forward] == empty)
-        push(list, n, 0, from, from + 2 * forward, empty, 0, castle_none);
+    if constexpr (quiet) {
+        if (static_cast<unsigned>(from - start_rank) < 8 && board[from + forward] == empty &&
+            board[from + 2 * forward] == empty)
+            push(list, n, packed_move(0, from, from + 2 * forward, empty, 0, castle_none));
+    }
     // captures
-    const int captures[2] = {capture_a, capture_b};
+    constexpr int captures[2] = {capture_a, capture_b};
     for (int d : captures) {
         const int to = from + d;
         const int target = board[to];
-        if (target != empty && is_enemy(target, white_mover)) {
+        if (target != empty && is_enemy<white_mover>(target)) {
             if (promoting)
-                add_promotions(list, n, from, to, target, white_mover);
+                add_promotions<white_mover>(list, n, from, to, target);
             else
-                push(list, n, 0, from, to, target, 0, castle_none);
+                push(list, n, packed_move(0, from, to, target, 0, castle_none));
         }
     }
     // en passant
     if (ep_square != 0) {
-        if (ep_square == from + capture_a) push(list, n, 1, from, ep_square, enemy_pawn, 0, 0);
-        if (ep_square == from + capture_b) push(list, n, 1, from, ep_square, enemy_pawn, 0, 0);
+        if (ep_square == from + capture_a)
+            push(list, n, packed_move(1, from, ep_square, enemy_pawn, 0, castle_none));
+        if (ep_square == from + capture_b)
+            push(list, n, packed_move(1, from, ep_square, enemy_pawn, 0, castle_none));
     }
     // single step; promotions count as captures-only moves too
     const int to = from + forward;
     if (board[to] == empty) {
         if (promoting)
-            add_promotions(list, n, from, to, empty, white_mover);
-        else if (!captures_only)
-            push(list, n, 0, from, to, empty, 0, castle_none);
+            add_promotions<white_mover>(list, n, from, to, empty);
+        else if constexpr (quiet)
+            push(list, n, packed_move(0, from, to, empty, 0, castle_none));
     }
 }
 
-} // namespace
-
-void generate_moves(MoveList list, int *count) {
-    int n = *count;
-    const bool white_mover = side_to_move != 0;
-    const int own = white_mover ? 1 : 0;
+template <bool white_mover, bool quiet> void generate(Move *list, int &n) {
+    constexpr int own = white_mover ? 1 : 0;
     for (int slot = 1; slot <= piece_count; ++slot) {
         const int from = piece_list[slot];
         if (from == 0) continue;
@@ -148,31 +162,48 @@ void generate_moves(MoveList list, int *count) {
         switch (code) {
         case white_pawn:
         case black_pawn:
-            add_pawn_moves(list, n, from, white_mover);
+            add_pawn_moves<white_mover, quiet>(list, n, from);
             break;
         case white_knight:
         case black_knight:
-            add_lines(list, n, from, nightrider_directions, 8, white_mover);
+            add_lines<white_mover, quiet>(list, n, from, nightrider_directions);
             break;
         case white_bishop:
         case black_bishop:
-            add_lines(list, n, from, bishop_directions, 4, white_mover);
+            add_lines<white_mover, quiet>(list, n, from, bishop_directions);
             break;
         case white_rook:
         case black_rook:
-            add_lines(list, n, from, rook_directions, 4, white_mover);
+            add_lines<white_mover, quiet>(list, n, from, rook_directions);
             break;
         case white_queen:
         case black_queen:
-            add_lines(list, n, from, queen_directions, 8, white_mover);
+            add_lines<white_mover, quiet>(list, n, from, queen_directions);
             break;
         case white_king:
         case black_king:
-            add_king_moves(list, n, from, white_mover);
+            add_king_moves<white_mover, quiet>(list, n, from);
             break;
         default:
             break;
         }
+    }
+}
+
+} // namespace
+
+void generate_moves(MoveList list, int *count) {
+    int n = *count;
+    if (side_to_move != 0) {
+        if (captures_only)
+            generate<true, false>(list, n);
+        else
+            generate<true, true>(list, n);
+    } else {
+        if (captures_only)
+            generate<false, false>(list, n);
+        else
+            generate<false, true>(list, n);
     }
     *count = n;
 }
