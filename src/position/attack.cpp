@@ -105,12 +105,14 @@ int is_attacked(int square, int colour) {
     // that stand on a line of the square of their kind, and only those lines
     // are walked, up to the first occupied square, which must be the piece.
     const int8_t *steps = line_table.steps[square];
-    const std::array<uint8_t, piece_code_count> &lines_of = line_attackers[by_white ? white : black];
-    for (int slot = 1; slot <= piece_count; ++slot) {
-        const int from = piece_list[slot];
+    const uint8_t *lines_of = line_attackers[by_white ? white : black].data();
+    const uint8_t *lines_of_step = step_lines.data() + max_step; // index -25..25
+    const int *const end = piece_list + piece_count + 1;
+    for (const int *slot = piece_list + 1; slot < end; ++slot) {
+        const unsigned from = static_cast<unsigned>(*slot);
         const int step = steps[from];
-        if ((lines_of[board[from]] & step_lines[step + max_step]) == 0) continue;
-        int t = square + step;
+        if ((lines_of[board[from]] & lines_of_step[step]) == 0) continue;
+        unsigned t = square + step;
         while (board[t] == empty)
             t += step;
         if (t == from) return 1;
