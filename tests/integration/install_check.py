@@ -120,8 +120,8 @@ def main():
         match = subprocess.run([sys.executable, os.path.join(HERE, "xboard_match.py"),
                                 "--ketril", os.path.join(prefix, "bin/ketril"),
                                 "--engine-line", os.path.join(prefix, "share/games/plugins/xboard/ketril.eng"),
-                                "--expect-book", "--games", "1", "--tc", "0:05", "--inc", "0.05",
-                                "--adjudicate-moves", "25", "--timeout", "100",
+                                "--expect-book", "--games", "1", "--tc", "0:10", "--inc", "0.25",
+                                "--adjudicate-moves", "20", "--timeout", "100",
                                 "--out", os.path.join(out, "xboard")],
                                capture_output=True, text=True, timeout=150)
         print(match.stdout, end="")

@@ -213,6 +213,9 @@ class Match:
                "-ponderNextMove", "false", "-materialDraws", "false", "-autoCallFlag", "true",
                "-popupExitMessage", "false", "-popupMoveErrors", "false",
                "-saveSettingsOnExit", "false", "-soundProgram", "",
+               # No move animation or flashing: XBoard charges the time it
+               # spends drawing to the engine whose clock runs.
+               "-animateMoving", "false", "-flashCount", "0",
                "-saveGameFile", self.pgn, "-debug", "-nameOfDebugFile", self.debug]
         cmd += ["-mps", str(a.mps)] if a.mps else ["-inc", a.inc]
         if a.adjudicate_moves:
@@ -616,12 +619,14 @@ def main():
 
     root = os.path.abspath(args.out)
     os.makedirs(root, exist_ok=True)
-    k = max(1, min(args.matches, args.games))
+    # XBoard alternates the colours from game to game, KetrilNR white first:
+    # every match gets an even share of the games (the odd one goes to the
+    # first), so that both colours are played equally often.
+    pairs = args.games // 2
+    k = max(1, min(args.matches, pairs))
     matches = [Match(i + 1, args, tools, root) for i in range(k)]
-    # Even shares where possible, so that every match plays both colours equally.
-    share = [args.games // k] * k
-    for i in range(args.games % k):
-        share[i] += 1
+    share = [2 * (pairs // k) + (2 if i < pairs % k else 0) for i in range(k)]
+    share[0] += args.games % 2
     if args.timeout is None:
         args.timeout = longest_run(args.tc, args.inc, args.mps, max(share))
     deadline = time.time() + args.timeout
