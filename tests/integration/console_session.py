@@ -225,7 +225,8 @@ def session(term, status_file):
 
     # New game, both sides typed by hand in force mode, in SAN and in
     # coordinates; Ng5 is a nightrider ride c3-e4-g5, Nxd4 one b8-c6-d4.
-    for command in ("force", "new", "force"):
+    # ("new" also brings back the default 30 moves in 10 minutes.)
+    for command in ("force", "new", "force", "level 40 1 0"):
         term.type(command)
         lines = at_prompt(term, seen)
         seen += 1
