@@ -2,6 +2,7 @@
 #include "search/alphabeta.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "eval/eval.h"
@@ -23,6 +24,22 @@ inline bool side_in_check() {
     return is_attacked(side_to_move ? white_king_square : black_king_square, side_to_move ^ 1);
 }
 
+
+// Starts loading the table entry of the position a move leads to, from the
+// move itself, long before that position is searched. The key is the one
+// make_move will compute except for castling rights and en-passant captures,
+// where the entry is simply not fetched early.
+inline void prefetch_child(const Move &move) {
+    const int mover = board[move.from];
+    const int arriving = move.promoted != 0 ? move.promoted : mover;
+    uint32_t key = position_key.low ^ piece_keys[mover][move.from].low ^
+                   piece_keys[board[move.to]][move.to].low ^ piece_keys[arriving][move.to].low ^
+                   ep_keys[ep_square].low ^ side_keys[0].low ^ side_keys[1].low;
+    const int advance = move.to - move.from;
+    if ((mover == white_pawn || mover == black_pawn) && (advance == 24 || advance == -24))
+        key ^= ep_keys[move.from + advance / 2].low;
+    __builtin_prefetch(&hash_table[key & hash_mask]);
+}
 
 // The line of this ply becomes the move followed by the line of the next ply.
 inline void update_pv(const Move &move) {
@@ -219,7 +236,13 @@ int search(int alpha, int beta, int depth, bool null_allowed) {
     const int entry_alpha = alpha;
     const int child_depth = depth + extension - 1;
     bool searched = false;
-    for (int i = next_move(scores, count); i >= 0; i = next_move(scores, count)) {
+    // The move after the current one is picked (and its table entry fetched)
+    // before the current one is searched; the order is the same.
+    int i = next_move(scores, count);
+    if (i >= 0) prefetch_child(list[i]);
+    for (int next; i >= 0; i = next) {
+        next = next_move(scores, count);
+        if (next >= 0) prefetch_child(list[next]);
         make_move(list, i);
         prefetch_hash_slot();
         ply++;
