@@ -53,16 +53,17 @@ def find_tool(names):
     return None
 
 
-def write_wrapper(path, command, status_file, label):
+def write_wrapper(path, command, status_file, stderr_file, label):
     """A shell script that starts the engine and records in status_file
     "start <label> <pid>", every signal XBoard sends it (passed on to the
-    engine), and "exit <label> <pid> <status>" when the engine has ended."""
+    engine), and "exit <label> <pid> <status>" when the engine has ended.
+    The engine's standard error, which XBoard drops, goes to stderr_file."""
     with open(path, "w") as f:
         f.write(f"""#!/bin/sh
 # Runs {label} for XBoard and records how it ended.
 status='{status_file}'
 exec 3<&0
-{command} "$@" <&3 3<&- &
+{command} "$@" <&3 3<&- 2>>'{stderr_file}' &
 child=$!
 exec 3<&-
 echo "start {label} $child" >> "$status"
@@ -164,6 +165,7 @@ class Match:
         self.pgn = os.path.join(self.dir, "games.pgn")
         self.debug = os.path.join(self.dir, "xboard-debug.log")
         self.status = os.path.join(self.dir, "engine-status.txt")
+        self.ketril_stderr = os.path.join(self.dir, "ketril-stderr.txt")
         self.games = 0
         self.xvfb = None
         self.xboard = None
@@ -171,7 +173,7 @@ class Match:
 
     def prepare(self, games):
         self.games = games
-        for path in (self.pgn, self.debug, self.status):
+        for path in (self.pgn, self.debug, self.status, self.ketril_stderr):
             if os.path.exists(path):
                 os.remove(path)
         ketril = os.path.abspath(self.args.ketril)
@@ -189,10 +191,10 @@ class Match:
             stale = os.path.join(self.engine_dir, "ketril.obk")
             if os.path.exists(stale):
                 os.remove(stale)
-        write_wrapper(os.path.join(self.dir, "ketril.sh"), command, self.status, "ketril")
+        write_wrapper(os.path.join(self.dir, "ketril.sh"), command, self.status, self.ketril_stderr, "ketril")
         write_wrapper(os.path.join(self.dir, "fairymax.sh"),
                       f"'{self.tools['fairymax']}' {self.args.fairymax_hash} '{FAIRYMAX_INI}'",
-                      self.status, "fairymax")
+                      self.status, os.path.join(self.dir, "fairymax-stderr.txt"), "fairymax")
         if self.args.book:
             # The engine finds ketril.obk in its working directory.
             with open(os.path.join(self.dir, "book.log"), "w") as log:
@@ -371,9 +373,18 @@ def judge(matches, games_wanted, expect_book=False):
             book_moves = sum(1 for r in records if r[1] == "<" and r[2] == "first" and "(Book move)" in r[3])
             if book_moves == 0:
                 problems.append(f"{where}: KetrilNR played no book move")
-            if any("Couldn't open book file" in line
-                   for line in read_lines(os.path.join(match.dir, "xboard-output.txt"))):
+            if any("Couldn't open book file" in line for line in read_lines(match.ketril_stderr)):
                 problems.append(f"{where}: KetrilNR did not find its book")
+
+        # KetrilNR's standard error: its known messages, and nothing from a sanitizer.
+        known = ("Couldn't open book file ketril.obk!", "Proceeding without book.",
+                 "Could not open file gameend.txt!")
+        others = [line for line in read_lines(match.ketril_stderr) if line.strip() and line not in known]
+        if any(re.search(r"Sanitizer|runtime error|LeakSanitizer", line) for line in others):
+            problems.append(f"{where}: sanitizer report on KetrilNR's standard error, see {match.ketril_stderr}")
+        elif others:
+            notes.append(f"{where}: KetrilNR wrote on standard error: {others[0]!r}"
+                         + (f" and {len(others) - 1} more lines" if len(others) > 1 else ""))
 
         # Handshake: the feature line must arrive long before XBoard gives up waiting.
         sent_at = None
