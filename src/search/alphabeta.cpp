@@ -41,6 +41,50 @@ inline void prefetch_child(const Move &move) {
     __builtin_prefetch(&hash_table[key & hash_mask]);
 }
 
+// The moves of a node in next_move's order (highest score first, the lower
+// index first among equal scores). The first few come from next_move's scan;
+// a node that has searched that many without a cut will most likely search
+// them all, so the rest are then put in order at once by an insertion sort.
+constexpr int scans_before_sorting = 2;
+
+struct MoveQueue {
+    int *scores;               // ordering scores, -1 once taken
+    int count;                 // moves in the list
+    int taken;                 // moves handed out so far
+    int sorted_total;          // moves in order[], once sorted
+    uint16_t order[max_moves]; // the untaken moves in order, once sorted
+};
+
+inline void start_queue(MoveQueue &q, int *scores, int count) {
+    q.scores = scores;
+    q.count = count;
+    q.taken = 0;
+    q.sorted_total = 0;
+}
+
+// The index of the next move, -1 when every move has been handed out.
+inline int next_in_queue(MoveQueue &q) {
+    const int *scores = q.scores;
+    if (q.taken < scans_before_sorting) {
+        q.taken++;
+        return next_move(q.scores, q.count);
+    }
+    if (q.taken == scans_before_sorting) {
+        int n = 0;
+        for (int i = 0; i < q.count; i++) {
+            const int score = scores[i];
+            if (score < 0) continue;
+            int j = n++;
+            for (; j > 0 && scores[q.order[j - 1]] < score; j--)
+                q.order[j] = q.order[j - 1];
+            q.order[j] = static_cast<uint16_t>(i);
+        }
+        q.sorted_total = n;
+    }
+    const int k = q.taken++ - scans_before_sorting;
+    return k < q.sorted_total ? q.order[k] : -1;
+}
+
 // The line of this ply becomes the move followed by the line of the next ply.
 inline void update_pv(const Move &move) {
     pv_table[ply][ply] = move;
@@ -238,10 +282,12 @@ int search(int alpha, int beta, int depth, bool null_allowed) {
     bool searched = false;
     // The move after the current one is picked (and its table entry fetched)
     // before the current one is searched; the order is the same.
-    int i = next_move(scores, count);
+    MoveQueue queue;
+    start_queue(queue, scores, count);
+    int i = next_in_queue(queue);
     if (i >= 0) prefetch_child(list[i]);
     for (int next; i >= 0; i = next) {
-        next = next_move(scores, count);
+        next = next_in_queue(queue);
         if (next >= 0) prefetch_child(list[next]);
         make_move(list, i);
         prefetch_hash_slot();
