@@ -1,43 +1,62 @@
 // Move ordering scores and the killer and history tables.
 #include "search/ordering.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "position/position.h"
 #include "search/search.h"
 
+namespace {
+
+// The fields same_move compares (from, to, promoted), read as one word with
+// the captured code between them masked off: one compare instead of three.
+static_assert(offsetof(Move, to) == offsetof(Move, from) + 1 &&
+                  offsetof(Move, captured) == offsetof(Move, from) + 2 &&
+                  offsetof(Move, promoted) == offsetof(Move, from) + 3,
+              "from, to, captured, promoted are consecutive bytes");
+static_assert(std::endian::native == std::endian::little, "the mask is for little-endian words");
+constexpr uint32_t identity_mask = 0xff00ffff; // from, to and promoted bytes
+
+inline uint32_t identity(const Move &move) {
+    uint32_t bytes;
+    std::memcpy(&bytes, &move.from, sizeof(bytes));
+    return bytes & identity_mask;
+}
+
+} // namespace
+
 void order_moves(const Move *list, int *scores, int count, Move hash_move) {
-    const Move line_move = pv_table[1][ply];
-    const Move k1 = killer1[ply];
-    const Move k2 = killer2[ply];
-    const Move k3 = killer3[ply];
+    const uint32_t line_move = identity(pv_table[1][ply]);
+    const uint32_t hash = identity(hash_move);
+    const uint32_t k1 = identity(killer1[ply]);
+    const uint32_t k2 = identity(killer2[ply]);
+    const uint32_t k3 = identity(killer3[ply]);
     const int history_shift = iteration_depth;
     const bool pv_mode = follow_pv;
     bool line_found = false;
     for (int i = 0; i < count; i++) {
         const Move &move = list[i];
+        const uint32_t id = identity(move);
         // captures: most valuable victim, least valuable attacker
         int score = move.captured == empty
                         ? 0
                         : order_values[move.captured] - order_values[board[move.from]] + 1000;
         if (pv_mode) {
-            if (same_move(move, hash_move)) score += 990000;
-            if (same_move(move, line_move)) {
+            if (id == hash) score += 990000;
+            if (id == line_move) {
                 // the previous iteration's move at this ply goes first
                 scores[i] = score + 1000000;
                 line_found = true;
                 continue;
             }
-        } else if (same_move(move, hash_move)) {
-            score += 1001000;
+        } else {
+            score += id == hash ? 1001000 : 0;
         }
         score += history_scores[move.from][move.to] >> history_shift;
-        if (same_move(move, k1))
-            score += 1000;
-        else if (same_move(move, k2))
-            score += 500;
-        else if (same_move(move, k3))
-            score += 250;
+        score += id == k1 ? 1000 : id == k2 ? 500 : id == k3 ? 250 : 0;
         scores[i] = score;
     }
     // Once a node misses the line, everything below it scores normally.
