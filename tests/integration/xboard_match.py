@@ -665,9 +665,10 @@ def main():
         for m in matches:
             for line in read_lines(m.pgn):
                 out.write(line + "\n")
-    print(f"{len(games)} games in {wall:.0f} s, {k} XBoard instance(s), "
-          f"time control {('%d moves in ' % args.mps) if args.mps else ''}{args.tc}"
-          f"{(' + ' + args.inc + ' s') if not args.mps else ''}; games in {pgn_all}")
+    base = args.tc if ":" in args.tc else f"{args.tc} min"
+    control = f"{args.mps} moves in {base}" if args.mps else f"{base} + {args.inc} s"
+    print(f"{len(games)} games in {wall:.0f} s, {k} XBoard instance(s), time control {control}; "
+          f"games in {pgn_all}")
     if args.report or problems:
         for line in score_report(games) if games else []:
             print(line)
