@@ -313,6 +313,13 @@ void build_book(const char *pgn_file_name, int ply_limit) {
     std::printf("(Each \".\" represents 100 games processed)\n\n");
 
     uint32_t game_count = replay_pgn_games(pgn, ply_limit);
+    // A read error (a directory given as the file, a failing disk) is no end
+    // of input: a book from half a collection must not replace a good one.
+    if (std::ferror(pgn)) {
+        std::fprintf(stderr, "Couldn't read file %s!\n", pgn_file_name);
+        std::fclose(pgn);
+        book_exit(1);
+    }
 
     std::printf("\n\nTotal games found: %ld\n", static_cast<long>(game_count));
     book_report();

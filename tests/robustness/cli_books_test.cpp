@@ -241,9 +241,9 @@ TEST(CliBadPgn, ABookThatCannotBeWrittenLeavesTheOldOne) {
     remove_tree(run.directory);
 }
 
-TEST(CliBadPgn, APgnThatIsADirectoryEndsCleanly) {
-    // opening a directory succeeds, reading it fails: the builder ends by
-    // itself, and whatever book stands afterwards is well formed
+TEST(CliBadPgn, APgnThatCannotBeReadKeepsTheOldBook) {
+    // opening a directory succeeds, reading it fails: that is an error, not
+    // an empty collection, and the old book stays as it was
     BuildRun run;
     run.directory = make_temp_directory();
     write_file(run.directory + "/ketril.obk", old_book);
@@ -254,8 +254,9 @@ TEST(CliBadPgn, APgnThatIsADirectoryEndsCleanly) {
     const ProcessResult result = run_ketril(options);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.term_signal, 0);
-    EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 1) << result.exit_code;
-    EXPECT_TRUE(is_well_formed(read_file(run.directory + "/ketril.obk")));
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Couldn't read file games.pgn!\n");
+    EXPECT_EQ(read_file(run.directory + "/ketril.obk"), old_book);
     EXPECT_FALSE(path_exists(run.directory + "/ketril.obk.tmp"));
     remove_tree(run.directory);
 }
