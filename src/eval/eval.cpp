@@ -322,19 +322,23 @@ template <const PhaseWeights &w> int evaluate_phase() {
 
     // material, tables, pawn sets; a captured slot reads square 0, code 0,
     // which is worth nothing and is no piece
-    for (int i = 1; i <= piece_count; ++i) {
-        const int s = piece_list[i];
+    // (its bit is 0, so it may join either pawn set)
+    const int *const end = piece_list + piece_count + 1;
+    for (const int *slot = piece_list + 1; slot < end; ++slot) {
+        const unsigned s = static_cast<unsigned>(*slot);
         const int code = board[s];
         score += values.value[s][code];
-        if (code == white_pawn) {
-            white_pawns |= squares.bit[s];
-        } else if (code == black_pawn) {
-            black_pawns |= squares.bit[s];
+        if (code <= black_pawn) {
+            const PawnSet bit = squares.bit[s];
+            if (code == black_pawn)
+                black_pawns |= bit;
+            else
+                white_pawns |= bit;
         } else if (static_cast<unsigned>(code - white_rook) <= black_rook - white_rook) {
-            rooks[rook_total++] = s;
+            rooks[rook_total++] = static_cast<int>(s);
         } else if (w.queen_development &&
                    static_cast<unsigned>(code - white_queen) <= black_queen - white_queen) {
-            queens[queen_total++] = s;
+            queens[queen_total++] = static_cast<int>(s);
         }
     }
     // each side's pawns seen from its own side, by colour
