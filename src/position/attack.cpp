@@ -16,34 +16,6 @@ constexpr int diagonal_directions[4] = {11, -11, 13, -13};
 constexpr int nightrider_directions[8] = {10, -10, 14, -14, 23, -23, 25, -25};
 constexpr int king_directions[8] = {12, -12, 1, -1, 11, -11, 13, -13};
 
-// line_steps[a][b] is the step of the line from a to b, or 0; built at
-// compile time for the playing squares.
-struct LineTable {
-    int8_t steps[board_size][board_size];
-};
-
-constexpr LineTable build_line_table() {
-    LineTable table{};
-    const int unit_steps[16][2] = {{0, 1},  {0, -1}, {1, 0},  {-1, 0}, {1, 1},  {1, -1},
-                                   {-1, 1}, {-1, -1}, {1, 2}, {1, -2}, {-1, 2}, {-1, -2},
-                                   {2, 1},  {2, -1}, {-2, 1}, {-2, -1}};
-    for (int from = first_square; from <= last_square; ++from) {
-        if (file_of(from) > 7) continue;
-        for (const auto &unit : unit_steps) {
-            const int step = 12 * unit[0] + unit[1];
-            int rank = rank_of(from) + unit[0], file = file_of(from) + unit[1];
-            while (rank >= 0 && rank < 8 && file >= 0 && file < 8) {
-                table.steps[from][square_of(file, rank)] = static_cast<int8_t>(step);
-                rank += unit[0];
-                file += unit[1];
-            }
-        }
-    }
-    return table;
-}
-
-constexpr LineTable line_table = build_line_table();
-
 // Kinds of line, as bits: ranks and files, diagonals, nightrider leaps.
 constexpr uint8_t orthogonal_line = 1;
 constexpr uint8_t diagonal_line = 2;
@@ -64,6 +36,37 @@ constexpr StepLines build_step_lines() {
     return t;
 }
 constexpr StepLines step_lines = build_step_lines();
+
+// steps[a][b] is the step of the line from a to b, or 0, and kinds[a][b]
+// the kind of that line (0 for none); built at compile time for the playing
+// squares.
+struct LineTable {
+    int8_t steps[board_size][board_size];
+    uint8_t kinds[board_size][board_size];
+};
+
+constexpr LineTable build_line_table() {
+    LineTable table{};
+    const int unit_steps[16][2] = {{0, 1},  {0, -1}, {1, 0},  {-1, 0}, {1, 1},  {1, -1},
+                                   {-1, 1}, {-1, -1}, {1, 2}, {1, -2}, {-1, 2}, {-1, -2},
+                                   {2, 1},  {2, -1}, {-2, 1}, {-2, -1}};
+    for (int from = first_square; from <= last_square; ++from) {
+        if (file_of(from) > 7) continue;
+        for (const auto &unit : unit_steps) {
+            const int step = 12 * unit[0] + unit[1];
+            int rank = rank_of(from) + unit[0], file = file_of(from) + unit[1];
+            while (rank >= 0 && rank < 8 && file >= 0 && file < 8) {
+                table.steps[from][square_of(file, rank)] = static_cast<int8_t>(step);
+                table.kinds[from][square_of(file, rank)] = step_lines[step + max_step];
+                rank += unit[0];
+                file += unit[1];
+            }
+        }
+    }
+    return table;
+}
+
+constexpr LineTable line_table = build_line_table();
 
 // The kinds of line along which each piece code attacks, for the pieces of
 // one colour (by colour, then code): rooks on ranks and files, bishops on
@@ -105,13 +108,13 @@ int is_attacked(int square, int colour) {
     // that stand on a line of the square of their kind, and only those lines
     // are walked, up to the first occupied square, which must be the piece.
     const int8_t *steps = line_table.steps[square];
+    const uint8_t *kinds = line_table.kinds[square];
     const uint8_t *lines_of = line_attackers[by_white ? white : black].data();
-    const uint8_t *lines_of_step = step_lines.data() + max_step; // index -25..25
     const int *const end = piece_list + piece_count + 1;
     for (const int *slot = piece_list + 1; slot < end; ++slot) {
         const unsigned from = static_cast<unsigned>(*slot);
+        if ((lines_of[board[from]] & kinds[from]) == 0) continue;
         const int step = steps[from];
-        if ((lines_of[board[from]] & lines_of_step[step]) == 0) continue;
         unsigned t = square + step;
         while (board[t] == empty)
             t += step;
