@@ -44,22 +44,74 @@ template <bool white_mover> constexpr bool is_enemy(int code) {
     return white_mover ? (code != off_board && (code & 1) == 0) : (code & 1) != 0;
 }
 
+// Squares as bits of a 64-bit set (a1 = bit 0, +1 per file, +8 per rank)
+// and back, and the squares each line crosses, for the captures-only walk:
+// rays[bit][k] for the queen's directions (k 0..7: the bishop's, then the
+// rook's, each in generation order) and the nightrider's (k 8..15).
+struct LineSets {
+    uint64_t bit[board_size];  // 0 for the frame
+    uint8_t index[board_size]; // bit number of a playing square
+    uint8_t square[64];        // square of a bit number
+    uint64_t rays[64][16];     // squares crossed, by bit number and direction
+};
+constexpr int bishop_rays = 0; // each piece's first direction in rays[][]
+constexpr int rook_rays = 4;
+constexpr int queen_rays = 0;
+constexpr int nightrider_rays = 8;
+
+constexpr LineSets build_line_sets() {
+    LineSets t{};
+    for (int s = first_square; s <= last_square; ++s) {
+        if (file_of(s) > 7) continue;
+        const int b = 8 * rank_of(s) + file_of(s);
+        t.bit[s] = uint64_t{1} << b;
+        t.index[s] = static_cast<uint8_t>(b);
+        t.square[b] = static_cast<uint8_t>(s);
+    }
+    for (int s = first_square; s <= last_square; ++s) {
+        if (file_of(s) > 7) continue;
+        for (int k = 0; k < 16; ++k) {
+            const int d = k < 8 ? queen_directions[k] : nightrider_directions[k - 8];
+            for (int to = s + d; t.bit[to] != 0; to += d)
+                t.rays[t.index[s]][k] |= t.bit[to];
+        }
+    }
+    return t;
+}
+constexpr LineSets line_sets = build_line_sets();
+
 // Walks every line of a slider or nightrider: quiet moves over empty
 // squares (when wanted), then a capture of the first enemy piece. The frame
-// stops every line.
+// stops every line. Without quiet moves the first piece of each line is
+// found at once, the nearest of the occupied squares the line crosses.
 template <bool white_mover, bool quiet, int direction_count>
-inline void add_lines(Move *list, int &n, int from, const int (&directions)[direction_count]) {
-    const uint64_t quiet_move = packed_move(0, from, 0, empty, 0, castle_none);
-    for (int k = 0; k < direction_count; ++k) {
-        const int d = directions[k];
-        int to = from + d;
-        while (board[to] == empty) {
-            if constexpr (quiet) push(list, n, quiet_move | static_cast<uint64_t>(to) << to_shift);
-            to += d;
+inline void add_lines(Move *list, int &n, int from, const int (&directions)[direction_count],
+                      int first_ray, uint64_t occupied) {
+    if constexpr (!quiet) {
+        const uint64_t *rays = line_sets.rays[line_sets.index[from]] + first_ray;
+        for (int k = 0; k < direction_count; ++k) {
+            const uint64_t on_line = rays[k] & occupied;
+            if (on_line == 0) continue;
+            const int first =
+                directions[k] > 0 ? std::countr_zero(on_line) : 63 - std::countl_zero(on_line);
+            const int to = line_sets.square[first];
+            const int target = board[to];
+            if (is_enemy<white_mover>(target))
+                push(list, n, packed_move(0, from, to, target, 0, castle_none));
         }
-        const int target = board[to];
-        if (is_enemy<white_mover>(target))
-            push(list, n, packed_move(0, from, to, target, 0, castle_none));
+    } else {
+        const uint64_t quiet_move = packed_move(0, from, 0, empty, 0, castle_none);
+        for (int k = 0; k < direction_count; ++k) {
+            const int d = directions[k];
+            int to = from + d;
+            while (board[to] == empty) {
+                push(list, n, quiet_move | static_cast<uint64_t>(to) << to_shift);
+                to += d;
+            }
+            const int target = board[to];
+            if (is_enemy<white_mover>(target))
+                push(list, n, packed_move(0, from, to, target, 0, castle_none));
+        }
     }
 }
 
@@ -154,6 +206,12 @@ template <bool white_mover, bool quiet> inline void add_pawn_moves(Move *list, i
 
 template <bool white_mover, bool quiet> void generate(Move *list, int &n) {
     constexpr int own = white_mover ? 1 : 0;
+    // occupied squares, for the captures-only walk (a captured slot's
+    // square 0 has no bit)
+    uint64_t occupied = 0;
+    if constexpr (!quiet)
+        for (int slot = 1; slot <= piece_count; ++slot)
+            occupied |= line_sets.bit[piece_list[slot]];
     for (int slot = 1; slot <= piece_count; ++slot) {
         const int from = piece_list[slot];
         if (from == 0) continue;
@@ -166,19 +224,19 @@ template <bool white_mover, bool quiet> void generate(Move *list, int &n) {
             break;
         case white_knight:
         case black_knight:
-            add_lines<white_mover, quiet>(list, n, from, nightrider_directions);
+            add_lines<white_mover, quiet>(list, n, from, nightrider_directions, nightrider_rays, occupied);
             break;
         case white_bishop:
         case black_bishop:
-            add_lines<white_mover, quiet>(list, n, from, bishop_directions);
+            add_lines<white_mover, quiet>(list, n, from, bishop_directions, bishop_rays, occupied);
             break;
         case white_rook:
         case black_rook:
-            add_lines<white_mover, quiet>(list, n, from, rook_directions);
+            add_lines<white_mover, quiet>(list, n, from, rook_directions, rook_rays, occupied);
             break;
         case white_queen:
         case black_queen:
-            add_lines<white_mover, quiet>(list, n, from, queen_directions);
+            add_lines<white_mover, quiet>(list, n, from, queen_directions, queen_rays, occupied);
             break;
         case white_king:
         case black_king:
