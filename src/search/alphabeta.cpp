@@ -24,6 +24,70 @@ inline bool side_in_check() {
     return is_attacked(side_to_move ? white_king_square : black_king_square, side_to_move ^ 1);
 }
 
+// Where a node learns whether its side to move stands in check.
+//
+// In a line that starts from a position where the side not to move is safe,
+// every position searched has that property: each move searched is legal,
+// and a null move is made only out of check. The side to move can then be in
+// check only through the move just made: the piece that moved (or the piece
+// a pawn became), or a line the move uncovered. So a node is handed the move
+// that led to it and tests those few lines instead of the whole board.
+//
+// The pointer a node receives says which case it is in:
+//   nullptr            ask side_in_check(), and hand the children nullptr (the
+//                      line started from a position where the property is unknown)
+//   &fresh_line        ask side_in_check(); the property holds from here on
+//   &known_safe        not in check (a null move, or a node that found it so)
+//   anything else      the move just made, in a line where the property holds
+// (two records of their own, told apart by their addresses)
+constexpr Move fresh_line = {0, 0, 1, 0, 0, 0, 0};
+constexpr Move known_safe = {0, 0, 2, 0, 0, 0, 0};
+
+// Both kings on the board and the side not to move not attacked.
+bool side_not_to_move_safe() {
+    const int own = side_to_move ? white_king_square : black_king_square;
+    const int other = side_to_move ? black_king_square : white_king_square;
+    return own != 0 && other != 0 && board[own] == (side_to_move ? white_king : black_king) &&
+           board[other] == (side_to_move ? black_king : white_king) &&
+           !is_attacked(other, side_to_move);
+}
+
+// Whether the side to move stands in check after `move`, just made, given
+// that it did not before the move.
+bool move_gives_check(const Move &move) {
+    const int king = side_to_move ? white_king_square : black_king_square;
+    const int mover = side_to_move ^ 1;
+    const int piece = board[move.to];
+    // castling, en passant and king moves uncover or attack in more ways:
+    // the whole test
+    if (move.castle != castle_none || move.ep != 0 || piece == white_king || piece == black_king)
+        return is_attacked(king, mover);
+    // a white pawn attacks upward, so the king stands above it
+    if (piece == white_pawn && (king == move.to + 11 || king == move.to + 13)) return true;
+    if (piece == black_pawn && (king == move.to - 11 || king == move.to - 13)) return true;
+    // the line from the king through the piece's new square, then the line
+    // through the square it left
+    int step = line_step(king, move.to);
+    if (step != 0 && line_attack(king, step, mover)) return true;
+    step = line_step(king, move.from);
+    return step != 0 && line_attack(king, step, mover);
+}
+
+// The check status of a node, from what it was handed.
+inline bool in_check_from(const Move *made) {
+    if (made == nullptr || made == &fresh_line) return side_in_check();
+    if (made == &known_safe) return false;
+    return move_gives_check(*made);
+}
+
+// What a node hands the child reached by `move`: the move itself where the
+// property holds, else nullptr.
+inline const Move *for_child(const Move *made, const Move &move) {
+    return made == nullptr ? nullptr : &move;
+}
+
+int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *made);
+int quiescence_node(int alpha, int beta, int depth, const Move *made);
 
 // Starts loading the table entry of the position a move leads to, from the
 // move itself, long before that position is searched. The key is the one
@@ -144,6 +208,7 @@ Move root_search(int depth) {
 
     // the root extends checks by one ply
     const bool in_check = side_in_check();
+    const Move *made = side_not_to_move_safe() ? &fresh_line : nullptr;
     const int child_depth = in_check ? depth : depth - 1;
 
     MoveList list;
@@ -165,7 +230,7 @@ Move root_search(int depth) {
         int score = 0;
         if (legal) {
             node_count++;
-            score = -search(-mate_value, -best, child_depth, true);
+            score = -search_node(-mate_value, -best, child_depth, true, for_child(made, list[i]));
             if (stop_search && !searched) iteration_discarded = true;
             searched = true;
         }
@@ -209,6 +274,17 @@ Move root_search(int depth) {
 }
 
 int search(int alpha, int beta, int depth, bool null_allowed) {
+    return search_node(alpha, beta, depth, null_allowed,
+                       side_not_to_move_safe() ? &fresh_line : nullptr);
+}
+
+int quiescence(int alpha, int beta, int depth) {
+    return quiescence_node(alpha, beta, depth, side_not_to_move_safe() ? &fresh_line : nullptr);
+}
+
+namespace {
+
+int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *made) {
     // time and input check
     if (iteration_depth > 3 && (node_count & 4095) == 0) {
         check_time();
@@ -230,7 +306,7 @@ int search(int alpha, int beta, int depth, bool null_allowed) {
         if (verdict == probe_no_null) null_allowed = false;
     }
 
-    const bool in_check = side_in_check();
+    const bool in_check = in_check_from(made);
     int extension = 0;
     if (in_check) {
         // check extension
@@ -248,7 +324,8 @@ int search(int alpha, int beta, int depth, bool null_allowed) {
         side_to_move ^= 1;
         ply++;
         ep_square = 0;
-        const int score = -search(-beta, -beta + 1, depth - 3, false);
+        const int score =
+            -search_node(-beta, -beta + 1, depth - 3, false, made == nullptr ? nullptr : &known_safe);
         ply--;
         ep_square = saved_ep;
         side_to_move ^= 1;
@@ -264,7 +341,8 @@ int search(int alpha, int beta, int depth, bool null_allowed) {
     // horizon
     if (depth + extension == 0) {
         captures_only = true;
-        const int score = quiescence(alpha, beta, quiescence_plies);
+        const int score =
+            quiescence_node(alpha, beta, quiescence_plies, made == nullptr ? nullptr : &known_safe);
         captures_only = false;
         return score;
     }
@@ -296,7 +374,7 @@ int search(int alpha, int beta, int depth, bool null_allowed) {
         int score = 0;
         if (legal) {
             node_count++;
-            score = -search(-beta, -alpha, child_depth, true);
+            score = -search_node(-beta, -alpha, child_depth, true, for_child(made, list[i]));
             searched = true;
         }
         ply--;
@@ -331,7 +409,7 @@ int search(int alpha, int beta, int depth, bool null_allowed) {
     return score;
 }
 
-int quiescence(int alpha, int beta, int depth) {
+int quiescence_node(int alpha, int beta, int depth, const Move *made) {
     pv_length[ply] = ply;
     if (depth == 0) return evaluate();
 
@@ -347,7 +425,7 @@ int quiescence(int alpha, int beta, int depth) {
     order_moves(list, scores, count, no_move);
     // Knowing whether the mover stands in check lets the legality test of
     // most moves look at one line only.
-    const bool in_check = count > 0 && side_in_check();
+    const bool in_check = count > 0 && in_check_from(made);
 
     const HashKey saved_key = position_key;
     const int saved_ep = ep_square;
@@ -360,7 +438,7 @@ int quiescence(int alpha, int beta, int depth) {
         if (legal) {
             node_count++;
             qnode_count++;
-            score = -quiescence(-beta, -alpha, depth - 1);
+            score = -quiescence_node(-beta, -alpha, depth - 1, for_child(made, list[i]));
             searched = true;
         }
         ply--;
@@ -379,3 +457,5 @@ int quiescence(int alpha, int beta, int depth) {
     }
     return searched ? alpha : stand_pat;
 }
+
+} // namespace
