@@ -279,10 +279,12 @@ int pawn_structure(PawnSet own, PawnSet enemy, PawnSet own_files, PawnSet enemy_
     const PawnSet isolated = backward & ~beside(own_files);
     const PawnSet passed = exposed & ~rank_1 & ~fill_down(beside(enemy) >> 8);
     const PawnSet penalised = w.home_rank_backward ? backward : backward & ~rank_2;
-    int t = -w.backward * count_pawns(penalised) -
+    // every penalised pawn is backward: without one there is nothing to count
+    int t = 0;
+    if (backward != 0)
+        t = -w.backward * count_pawns(penalised) -
             w.exposed_backward * count_pawns(backward & exposed) -
-            w.isolated * count_pawns(isolated) -
-            w.exposed_isolated * count_pawns(isolated & exposed);
+            w.isolated * count_pawns(isolated) - w.exposed_isolated * count_pawns(isolated & exposed);
     for (PawnSet p = passed; p != 0; p &= p - 1) {
         const int bit = std::countr_zero(p);
         t += w.passed_factor * relative_pawn_table[bit];
