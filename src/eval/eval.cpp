@@ -323,11 +323,9 @@ template <const PhaseWeights &w> int evaluate_phase() {
     int queen_total = 0;
 
     // material, tables, pawn sets; a captured slot reads square 0, code 0,
-    // which is worth nothing and is no piece
-    // (its bit is 0, so it may join either pawn set)
-    const int *const end = piece_list + piece_count + 1;
-    for (const int *slot = piece_list + 1; slot < end; ++slot) {
-        const unsigned s = static_cast<unsigned>(*slot);
+    // which is worth nothing and is no piece (its bit is 0, so it may join
+    // either pawn set)
+    const auto visit = [&](unsigned s) {
         const int code = board[s];
         score += values.value[s][code];
         if (code <= black_pawn) {
@@ -342,7 +340,16 @@ template <const PhaseWeights &w> int evaluate_phase() {
                    static_cast<unsigned>(code - white_queen) <= black_queen - white_queen) {
             queens[queen_total++] = static_cast<int>(s);
         }
+    };
+    // two slots a round, each with its own copy of the tests, which the
+    // branch predictor then learns apart
+    const int *slot = piece_list + 1;
+    const int *const end = piece_list + piece_count + 1;
+    for (; slot + 1 < end; slot += 2) {
+        visit(static_cast<unsigned>(slot[0]));
+        visit(static_cast<unsigned>(slot[1]));
     }
+    if (slot < end) visit(static_cast<unsigned>(slot[0]));
     // each side's pawns seen from its own side, by colour
     const PawnSet pawns[2] = {flip_ranks(black_pawns), white_pawns};
 
