@@ -271,13 +271,18 @@ inline int rear_rank(PawnSet own, int f) {
 // 7), isolated when backward with no own pawn on either neighbouring file,
 // exposed with no enemy pawn on its file, passed when exposed, on rank 2 or
 // higher and no enemy pawn stands beside it on a higher rank.
-// `own_files` and `enemy_files` are the files holding pawns of each set.
+// `own_files` and `enemy_files` are the files holding pawns of each set,
+// `own_beside_up` the squares on or in front of an own pawn's neighbouring
+// squares, `enemy_beside_down` those on or behind an enemy pawn's: one
+// side's first set is the other's second seen from the other side, so each
+// is worked out once for both calls.
 template <const PhaseWeights &w>
-int pawn_structure(PawnSet own, PawnSet enemy, PawnSet own_files, PawnSet enemy_files) {
+inline int pawn_structure(PawnSet own, PawnSet own_files, PawnSet enemy_files,
+                          PawnSet own_beside_up, PawnSet enemy_beside_down) {
     const PawnSet exposed = own & ~enemy_files;
-    const PawnSet backward = own & ranks_1_to_6 & ~fill_up(beside(own));
+    const PawnSet backward = own & ranks_1_to_6 & ~own_beside_up;
     const PawnSet isolated = backward & ~beside(own_files);
-    const PawnSet passed = exposed & ~rank_1 & ~fill_down(beside(enemy) >> 8);
+    const PawnSet passed = exposed & ~rank_1 & ~(enemy_beside_down >> 8);
     const PawnSet penalised = w.home_rank_backward ? backward : backward & ~rank_2;
     // every penalised pawn is backward: without one there is nothing to count
     int t = 0;
@@ -356,8 +361,12 @@ template <const PhaseWeights &w> int evaluate_phase() {
     // pawn structure: both sets of each call seen from the same side
     const PawnSet white_files = fill_file(white_pawns);
     const PawnSet black_files = fill_file(black_pawns);
-    score += pawn_structure<w>(white_pawns, black_pawns, white_files, black_files);
-    score -= pawn_structure<w>(pawns[black], flip_ranks(white_pawns), black_files, white_files);
+    const PawnSet white_beside_up = fill_up(beside(white_pawns));
+    const PawnSet black_beside_down = fill_down(beside(black_pawns));
+    score += pawn_structure<w>(white_pawns, white_files, black_files, white_beside_up,
+                               black_beside_down);
+    score -= pawn_structure<w>(pawns[black], black_files, white_files,
+                               flip_ranks(black_beside_down), flip_ranks(white_beside_up));
 
     // queens out before the minor pieces
     for (int i = 0; i < queen_total; ++i) {
