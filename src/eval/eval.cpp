@@ -289,7 +289,8 @@ inline int pawn_structure(PawnSet own, PawnSet own_files, PawnSet enemy_files,
     if (backward != 0)
         t = -w.backward * count_pawns(penalised) -
             w.exposed_backward * count_pawns(backward & exposed) -
-            w.isolated * count_pawns(isolated) - w.exposed_isolated * count_pawns(isolated & exposed);
+            w.isolated * count_pawns(isolated) -
+            w.exposed_isolated * count_pawns(isolated & exposed);
     for (PawnSet p = passed; p != 0; p &= p - 1) {
         const int bit = std::countr_zero(p);
         t += w.passed_factor * relative_pawn_table[bit];

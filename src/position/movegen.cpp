@@ -224,7 +224,8 @@ template <bool white_mover, bool quiet> void generate(Move *list, int &n) {
             break;
         case white_knight:
         case black_knight:
-            add_lines<white_mover, quiet>(list, n, from, nightrider_directions, nightrider_rays, occupied);
+            add_lines<white_mover, quiet>(list, n, from, nightrider_directions, nightrider_rays,
+                                          occupied);
             break;
         case white_bishop:
         case black_bishop:

@@ -328,8 +328,8 @@ int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *m
         side_to_move ^= 1;
         ply++;
         ep_square = 0;
-        const int score =
-            -search_node(-beta, -beta + 1, depth - 3, false, made == nullptr ? nullptr : &known_safe);
+        const int score = -search_node(-beta, -beta + 1, depth - 3, false,
+                                       made == nullptr ? nullptr : &known_safe);
         ply--;
         ep_square = saved_ep;
         side_to_move ^= 1;
