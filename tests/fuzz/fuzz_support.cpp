@@ -14,6 +14,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "support/moves.h"
 
 void fuzz_fail(const char *what) {
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
@@ -52,26 +53,6 @@ static void play_text(const char *text) {
     list[0] = move;
     make_move(list, 0);
     rebuild_piece_list();
-}
-
-// The legal moves of the current position.
-static int legal_moves(MoveList legal) {
-    MoveList list;
-    int count = 0, legal_count = 0;
-    generate_moves(list, &count);
-    for (int i = 0; i < count; ++i) {
-        const HashKey saved_key = position_key;
-        const int saved_ep = ep_square;
-        make_move(list, i);
-        ++ply;
-        const bool ok = is_legal_move(list, i) != 0;
-        --ply;
-        unmake_move(list, i);
-        position_key = saved_key;
-        ep_square = saved_ep;
-        if (ok) legal[legal_count++] = list[i];
-    }
-    return legal_count;
 }
 
 // Plays up to plies random legal moves, drawn from a fixed seed.

@@ -14,6 +14,7 @@
 #include "position/notation.h"
 #include "position/position.h"
 #include "support/setup.h"
+#include "support/moves.h"
 
 bool write_file(const std::string &path, const std::string &bytes) {
     FILE *file = std::fopen(path.c_str(), "wb");
@@ -62,22 +63,11 @@ static bool play_from_start(const std::vector<std::string> &moves) {
 std::vector<std::string> legal_move_texts(const std::vector<std::string> &moves) {
     std::vector<std::string> texts;
     if (!play_from_start(moves)) return texts;
-    MoveList list;
-    int count = 0;
-    generate_moves(list, &count);
+    MoveList legal;
+    const int count = legal_moves(legal);
     for (int i = 0; i < count; ++i) {
-        const HashKey saved_key = position_key;
-        const int saved_ep = ep_square;
-        make_move(list, i);
-        ++ply;
-        const bool legal = is_legal_move(list, i) != 0;
-        --ply;
-        unmake_move(list, i);
-        position_key = saved_key;
-        ep_square = saved_ep;
-        if (!legal) continue;
         char text[8];
-        move_to_text(text, list[i]);
+        move_to_text(text, legal[i]);
         texts.push_back(text);
     }
     return texts;

@@ -20,6 +20,7 @@
 #include "position/notation.h"
 #include "position/position.h"
 #include "support/setup.h"
+#include "support/moves.h"
 
 namespace {
 
@@ -40,25 +41,6 @@ bool starts_with(const std::string &text, const char *prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// The legal moves of the referee's position.
-int legal_moves(MoveList legal) {
-    MoveList list;
-    int count = 0, legal_count = 0;
-    generate_moves(list, &count);
-    const HashKey saved_key = position_key;
-    const int saved_ep = ep_square;
-    for (int i = 0; i < count; ++i) {
-        make_move(list, i);
-        ++ply;
-        const bool ok = is_legal_move(list, i) != 0;
-        --ply;
-        unmake_move(list, i);
-        position_key = saved_key;
-        ep_square = saved_ep;
-        if (ok) legal[legal_count++] = list[i];
-    }
-    return legal_count;
-}
 
 bool side_to_move_in_check() {
     const int king = side_to_move == white ? white_king_square : black_king_square;
