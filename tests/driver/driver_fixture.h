@@ -17,6 +17,7 @@
 #include "search/search.h"
 #include "support/process.h"
 #include "support/setup.h"
+#include "support/moves.h"
 
 // Runs body with standard output going to a temporary file and returns what
 // it wrote.
@@ -67,14 +68,8 @@ inline std::string diagram_text(int orientation) {
 
 // Plays coordinate moves as game moves; false at the first that is not legal.
 inline bool play_moves(std::initializer_list<const char *> moves) {
-    for (const char *text : moves) {
-        Move move;
-        if (!text_to_move(text, &move)) return false;
-        MoveList list;
-        list[0] = move;
-        make_move(list, 0);
-        rebuild_piece_list();
-    }
+    for (const char *text : moves)
+        if (!play_game_move(text)) return false;
     return true;
 }
 

@@ -47,12 +47,7 @@ void fuzz_init() {
 // Plays a game move given in coordinates; a move that is not legal here is
 // a fault of the fixture itself.
 static void play_text(const char *text) {
-    Move move;
-    if (!text_to_move(text, &move)) fuzz_fail(text);
-    MoveList list;
-    list[0] = move;
-    make_move(list, 0);
-    rebuild_piece_list();
+    if (!play_game_move(text)) fuzz_fail(text);
 }
 
 // Plays up to plies random legal moves, drawn from a fixed seed.

@@ -61,8 +61,9 @@ def check_tree(root, prefix):
         raise Failure(f"ketril.obk says {count} records, holds {(len(book) - 4) // 12}")
 
     lines = open(os.path.join(root, "share/games/plugins/xboard/ketril.eng")).read().splitlines()
+    # XBoard's engine-list format: its fixed header line, the engine line, the variants
     if len(lines) != 3 or lines[0] != "plugin spec 0.0" or lines[2] != "nightrider":
-        raise Failure(f"ketril.eng is not 'plugin spec 0.0', an engine line, the variants: {lines}")
+        raise Failure(f"ketril.eng is not the plugin header, an engine line, the variants: {lines}")
     for needed in (f'-fcp "{prefix}/bin/ketril"', f'-fd "{prefix}/share/games/ketril"',
                    '-variant normal', '-men "N:N0"', r'variant nightrider\n'):
         if needed not in lines[1]:

@@ -82,7 +82,8 @@ exit $code
 
 def engine_line_options(path):
     """The first-engine options of an XBoard engine-list entry (a .eng file:
-    "plugin spec", the engine line, the variants), and the program it starts."""
+    XBoard's plugin header line, the engine line, the variants), and the
+    program it starts."""
     lines = read_lines(path)
     words = shlex.split(lines[1]) if len(lines) > 1 else []
     if words and not words[0].startswith("-"):

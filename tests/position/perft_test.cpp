@@ -11,6 +11,7 @@
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "support/moves.h"
 
 namespace {
 
@@ -43,12 +44,8 @@ bool play_moves(const std::string &moves) {
     if (moves == "-") return true;
     std::stringstream in(moves);
     std::string text;
-    while (in >> text) {
-        MoveList list;
-        if (!text_to_move(text.c_str(), &list[0])) return false;
-        make_move(list, 0);
-        rebuild_piece_list();
-    }
+    while (in >> text)
+        if (!play_game_move(text.c_str())) return false;
     return true;
 }
 

@@ -13,17 +13,13 @@
 #include "position/notation.h"
 #include "position/position.h"
 #include "support/setup.h"
+#include "support/moves.h"
 
 namespace {
 
 // Plays coordinate moves as game moves; fails the test on an illegal one.
 void play(const std::vector<std::string> &moves) {
-    for (const std::string &text : moves) {
-        MoveList list;
-        ASSERT_TRUE(text_to_move(text.c_str(), &list[0])) << text;
-        make_move(list, 0);
-        rebuild_piece_list();
-    }
+    for (const std::string &text : moves) ASSERT_TRUE(play_game_move(text.c_str())) << text;
 }
 
 std::vector<std::string> generated_texts() {

@@ -51,12 +51,8 @@ void remove_tree(const std::string &path) {
 static bool play_from_start(const std::vector<std::string> &moves) {
     ensure_key_tables();
     new_game();
-    for (const std::string &text : moves) {
-        MoveList list;
-        if (text_to_move(text.c_str(), &list[0]) != 1) return false;
-        make_move(list, 0);
-        rebuild_piece_list();
-    }
+    for (const std::string &text : moves)
+        if (!play_game_move(text.c_str())) return false;
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "search/table.h"
 #include "search/think.h"
 #include "support/setup.h"
+#include "support/moves.h"
 
 // A small table for the whole test program, allocated once.
 inline void ensure_hash_table() {
@@ -45,12 +46,8 @@ inline void reset_search() {
 // Plays coordinate moves as the driver plays game moves; false at the first
 // text that is not a legal move.
 inline bool play_game_moves(const std::vector<const char *> &moves) {
-    for (const char *text : moves) {
-        MoveList list;
-        if (!text_to_move(text, &list[0])) return false;
-        make_move(list, 0);
-        rebuild_piece_list();
-    }
+    for (const char *text : moves)
+        if (!play_game_move(text)) return false;
     return true;
 }
 

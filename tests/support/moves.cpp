@@ -4,6 +4,7 @@
 #include "position/attack.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/notation.h"
 #include "position/position.h"
 
 int legal_moves(MoveList legal) {
@@ -23,4 +24,12 @@ int legal_moves(MoveList legal) {
         if (ok) legal[legal_count++] = list[i];
     }
     return legal_count;
+}
+
+bool play_game_move(const char *text) {
+    MoveList list;
+    if (!text_to_move(text, &list[0])) return false;
+    make_move(list, 0);
+    rebuild_piece_list();
+    return true;
 }
