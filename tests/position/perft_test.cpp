@@ -22,7 +22,7 @@ struct PerftRow {
 
 std::vector<PerftRow> read_reference() {
     std::vector<PerftRow> rows;
-    std::ifstream in(KETRIL_REFERENCE_DIR "/perft.tsv");
+    std::ifstream in(KETRIL_DATA_DIR "/perft.tsv");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
