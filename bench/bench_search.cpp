@@ -3,7 +3,7 @@
 // the search's signature. The signature changes only when the search (or the
 // move generation or evaluation under it) changes what it visits.
 //
-// Signature: 26284846 nodes (start 3598716, opening 5102747, middlegame
+// Signature: 26284648 nodes (start 3598716, opening 5102549, middlegame
 // 2631118, endgame 14952265).
 //
 // The positions come from one game the engine played against itself at
