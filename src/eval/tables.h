@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "position/types.h"
 
@@ -141,3 +142,35 @@ static_assert(is_vertical_mirror(white_king_table, black_king_table));
 static_assert(is_vertical_mirror(bishop_table, bishop_table));
 static_assert(is_vertical_mirror(knight_table, knight_table));
 static_assert(is_vertical_mirror(endgame_king_table, endgame_king_table));
+
+// Material and table value of every piece but the kings, by piece code and
+// square, from white's point of view (negative for black pieces); zero for
+// the kings, for empty and frame squares. make_move keeps the sum of these
+// over the board in material_sum, so the evaluation reads the whole material
+// balance in one load. The kings' tables depend on the phase and are added
+// by the evaluation itself.
+struct MaterialTable {
+    int16_t value[piece_code_count][board_size];
+};
+
+constexpr MaterialTable build_material_table() {
+    MaterialTable t{};
+    for (int s = first_square; s <= last_square; ++s) {
+        if (file_of(s) > 7) continue;
+        auto set = [&](int code, int v) {
+            t.value[code][s] = static_cast<int16_t>((code & 1) ? v : -v);
+        };
+        set(white_pawn, pawn_value + white_pawn_table[s]);
+        set(black_pawn, pawn_value + black_pawn_table[s]);
+        set(white_knight, knight_value + knight_table[s]);
+        set(black_knight, knight_value + knight_table[s]);
+        set(white_bishop, bishop_value + bishop_table[s]);
+        set(black_bishop, bishop_value + bishop_table[s]);
+        set(white_rook, rook_value);
+        set(black_rook, rook_value);
+        set(white_queen, queen_value);
+        set(black_queen, queen_value);
+    }
+    return t;
+}
+constexpr MaterialTable material_values = build_material_table();
