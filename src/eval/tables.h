@@ -111,20 +111,6 @@ constexpr MailboxTable endgame_king_table = board_table({
 });
 // clang-format on
 
-// Pawn-storm weights by the absolute rank of black's rearmost pawn on a file
-// near the white king: 9 - rank, the number of ranks that pawn stands from
-// white's back rank. Only entries 2 to 7 are read. For either colour this is
-// the enemy's rearmost pawn's rank counted from its own side, which is how
-// the evaluation keeps its rear ranks.
-constexpr std::array<int, 9> storm_table = {0, 8, 7, 6, 5, 4, 3, 2, 1};
-
-constexpr bool storm_table_counts_ranks() {
-    for (int rank = 1; rank <= 8; ++rank)
-        if (storm_table[rank] != 9 - rank) return false;
-    return true;
-}
-static_assert(storm_table_counts_ranks());
-
 // True when the table's value on rank r equals the other table's on rank
 // 9 - r of the same file, for every playing square.
 constexpr bool is_vertical_mirror(const MailboxTable &a, const MailboxTable &b) {

@@ -274,3 +274,10 @@ void unmake_move(MoveList list, int i) {
         --square_move_count[from];
     }
 }
+
+void make_game_move(Move move) {
+    MoveList list;
+    list[0] = move;
+    make_move(list, 0);
+    rebuild_piece_list();
+}
