@@ -127,7 +127,7 @@ uint32_t next_random(uint64_t &state) {
 } // namespace
 
 TEST(EvalFast, EqualsReferenceOnThePerftTrees) {
-    ensure_key_tables();
+    init_hash_keys();
     const std::vector<std::string> lines = perft_lines();
     ASSERT_GE(lines.size(), 50u);
     Tally tally;
@@ -151,7 +151,7 @@ TEST(EvalFast, EqualsReferenceOnThePerftTrees) {
 // promotions, castling and en passant come up, and the phase runs from the
 // opening to bare kings. The whole line is then taken back.
 TEST(EvalFast, EqualsReferenceOnRandomLines) {
-    ensure_key_tables();
+    init_hash_keys();
     uint64_t seed = 20261224;
     Tally tally;
     constexpr int line_plies = 300;
@@ -216,7 +216,7 @@ TEST(EvalFast, EqualsReferenceOnRandomLines) {
 // A game move followed by rebuild_piece_list leaves the same state as the
 // make alone, and position_is_ok sees a wrong sum or set.
 TEST(EvalFast, RebuildAgreesAndIsChecked) {
-    ensure_key_tables();
+    init_hash_keys();
     new_game();
     EXPECT_EQ(material_sum, 0);
     EXPECT_EQ(piece_sets[white_pawn], 0xff00ull);
