@@ -7,11 +7,13 @@
 
 #include "book/book.h"
 #include "book/pgn.h"
-#include "driver/driver.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/position.h"
-#include "search/hash.h"
+#include "position/san.h"
+
+BookEntry *book_table = nullptr;
+uint32_t book_collisions = 0;
 
 void allocate_book_table() {
     release_book_table();
@@ -299,7 +301,7 @@ void build_book(const char *pgn_file_name, int ply_limit) {
     FILE *pgn = std::fopen(pgn_file_name, "rb");
     if (pgn == nullptr) {
         std::fprintf(stderr, "Couldn't open file %s!\n", pgn_file_name);
-        shutdown_program(1);
+        book_exit(1);
     }
     init_hash_keys();
     allocate_book_table();
@@ -326,7 +328,8 @@ void build_book(const char *pgn_file_name, int ply_limit) {
 }
 
 void book_exit(int exit_code) {
-    free_hash_table();
+    // The transposition table is allocated after the options are read, so a
+    // book build, which ends the program, never has one.
     release_book_table();
     std::exit(exit_code);
 }
