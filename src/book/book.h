@@ -59,7 +59,9 @@ int choose_book_move(int *weights, int count);
 constexpr uint32_t book_table_size = book_bucket_mask + 1; // 2^21 slots
 constexpr uint16_t book_count_limit = 65535;
 constexpr uint32_t book_counter_limit = 4294967295u; // saturation of the builder's counters
-constexpr const char *book_temp_file_name = "ketril.obk.tmp"; // renamed over the book when done
+// The book is written to a file of its own run beside the book, named
+// ketril.obk.<process id>.tmp, and renamed over the book when done.
+constexpr const char *book_temp_file_prefix = "ketril.obk.";
 
 extern BookEntry *book_table;    // the builder's position counts, book_table_size slots
 extern uint32_t book_collisions; // occurrences refused for lack of a slot (saturating)
