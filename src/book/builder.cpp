@@ -7,12 +7,14 @@
 
 #include "book/book.h"
 #include "book/pgn.h"
-#include "driver/driver.h"
 #include "platform/platform.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/position.h"
-#include "search/hash.h"
+#include "position/san.h"
+
+BookEntry *book_table = nullptr;
+uint32_t book_collisions = 0;
 
 void allocate_book_table() {
     release_book_table();
@@ -304,7 +306,7 @@ void build_book(const char *pgn_file_name, int ply_limit) {
     FILE *pgn = std::fopen(pgn_file_name, "rb");
     if (pgn == nullptr) {
         std::fprintf(stderr, "Couldn't open file %s!\n", pgn_file_name);
-        shutdown_program(1);
+        book_exit(1);
     }
     // A book larger than the file-size limit allows fails to be written, with
     // the write error's message, instead of ending the program without a word.
@@ -334,7 +336,8 @@ void build_book(const char *pgn_file_name, int ply_limit) {
 }
 
 void book_exit(int exit_code) {
-    free_hash_table();
+    // The transposition table is allocated after the options are read, so a
+    // book build, which ends the program, never has one.
     release_book_table();
     std::exit(exit_code);
 }

@@ -2,8 +2,8 @@
 // but position_key and ep_square, which the caller saved before the make.
 #include "position/makemove.h"
 
-#include "eval/tables.h"
 #include "position/keys.h"
+#include "position/material.h"
 #include "position/position.h"
 
 namespace {
