@@ -7,6 +7,7 @@
 #include "position/position.h"
 #include "position/repetition.h"
 #include "search/search.h"
+#include "search/timing.h"
 
 void announce_result(int code) {
     switch (code) {
@@ -62,11 +63,8 @@ void engine_turn() {
         return;
     }
     move_to_text(engine_move_text, move);
-    MoveList list;
-    list[0] = move;
-    make_move(list, 0);
+    make_game_move(move);
     after_move_check();
-    rebuild_piece_list();
     if (xboard_mode)
         printf("move %s\n", engine_move_text);
     else

@@ -30,11 +30,12 @@
 #include <string>
 #include <vector>
 
-#include "book/book.h"
+#include "position/keys.h"
 #include "position/attack.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "position/san.h"
 #include "support/moves.h"
 #include "support/referee.h"
 #include "support/setup.h"
@@ -280,7 +281,7 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
     seat[result.ketril_white] = &engines[0];
     seat[result.ketril_white ^ 1] = &engines[1];
 
-    ensure_key_tables();
+    init_hash_keys();
     new_game();
     char level[64];
     std::snprintf(level, sizeof level, "level 0 %d:%02d %g\n", options.base_ms / 60000,
