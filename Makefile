@@ -24,9 +24,11 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
 
-# The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The unit tests once more in the checked build: AddressSanitizer,
+# UndefinedBehaviorSanitizer and every assertion on.
+SANITIZE_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_SANITIZE=ON -DKETRIL_CHECKED=ON -DKETRIL_BUILD_BENCH=OFF
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_SANITIZE=ON -DKETRIL_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_CONFIG)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -j $(JOBS) --output-on-failure -E '^Cli|Slow'
 
@@ -58,7 +60,7 @@ fuzz:
 	tests/fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 soak: deps
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_SANITIZE=ON -DKETRIL_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_CONFIG)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target ketril ketril_robustness_tests
 	cd $(SANITIZE_DIR) && KETRIL_SOAK_GAMES=$(SOAK_GAMES) KETRIL_SOAK_WORKERS=$(SOAK_WORKERS) \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -107,7 +107,7 @@ static bool key_is_consistent() {
     return false;
 }
 
-bool position_is_ok() {
+bool board_is_ok() {
     if (side_to_move != white && side_to_move != black) return false;
     if (piece_count < 0 || piece_count >= max_piece_slots) return false;
     int pieces_on_board = 0;
@@ -144,6 +144,9 @@ bool position_is_ok() {
             return false;
     }
     if (history_count < 0 || history_count > key_history_size) return false;
-    if (fifty_count < 0 || non_pawn_count < 0) return false;
-    return key_is_consistent();
+    // non_pawn_count has no such bound: a promoted piece is not counted in,
+    // but its capture is counted out, so the phase counter can fall below 0.
+    return fifty_count >= 0;
 }
+
+bool position_is_ok() { return board_is_ok() && key_is_consistent(); }
