@@ -32,8 +32,12 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -j $(JOBS) --output-on-failure -E '^Cli|Slow'
 
+# Every benchmark; fails when one fails, as bench_search does when the search
+# signature differs from the one stored in tests/data/signature.txt.
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@status=0; for b in $(BUILD_DIR)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; "$$b" || status=1; \
+	done; exit $$status
 
 # The opening book ketril.obk, built from the shipped self-play games with
 # the default maximum ply (20) into the build directory.
