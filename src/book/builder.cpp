@@ -162,10 +162,7 @@ static void play_book_move(BookReplay *replay, const char *san) {
         replay->recording = false;
         return;
     }
-    MoveList list;
-    list[0] = move;
-    make_move(list, 0);
-    rebuild_piece_list();
+    make_game_move(move);
     if (history_count > replay->ply_limit)
         replay->recording = false;
     else

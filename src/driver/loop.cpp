@@ -48,10 +48,7 @@ static void play_typed_move(Move move) {
         printf("Illegal move (game too long): %s\n", input_line);
         return;
     }
-    MoveList list;
-    list[0] = move;
-    make_move(list, 0);
-    rebuild_piece_list();
+    make_game_move(move);
     if (show_diagram) show_board();
 }
 

@@ -62,11 +62,8 @@ void engine_turn() {
         return;
     }
     move_to_text(engine_move_text, move);
-    MoveList list;
-    list[0] = move;
-    make_move(list, 0);
+    make_game_move(move);
     after_move_check();
-    rebuild_piece_list();
     if (xboard_mode)
         printf("move %s\n", engine_move_text);
     else

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "position/types.h"
 
@@ -110,20 +111,6 @@ constexpr MailboxTable endgame_king_table = board_table({
 });
 // clang-format on
 
-// Pawn-storm weights by the absolute rank of black's rearmost pawn on a file
-// near the white king: 9 - rank, the number of ranks that pawn stands from
-// white's back rank. Only entries 2 to 7 are read. For either colour this is
-// the enemy's rearmost pawn's rank counted from its own side, which is how
-// the evaluation keeps its rear ranks.
-constexpr std::array<int, 9> storm_table = {0, 8, 7, 6, 5, 4, 3, 2, 1};
-
-constexpr bool storm_table_counts_ranks() {
-    for (int rank = 1; rank <= 8; ++rank)
-        if (storm_table[rank] != 9 - rank) return false;
-    return true;
-}
-static_assert(storm_table_counts_ranks());
-
 // True when the table's value on rank r equals the other table's on rank
 // 9 - r of the same file, for every playing square.
 constexpr bool is_vertical_mirror(const MailboxTable &a, const MailboxTable &b) {
@@ -141,3 +128,35 @@ static_assert(is_vertical_mirror(white_king_table, black_king_table));
 static_assert(is_vertical_mirror(bishop_table, bishop_table));
 static_assert(is_vertical_mirror(knight_table, knight_table));
 static_assert(is_vertical_mirror(endgame_king_table, endgame_king_table));
+
+// Material and table value of every piece but the kings, by piece code and
+// square, from white's point of view (negative for black pieces); zero for
+// the kings, for empty and frame squares. make_move keeps the sum of these
+// over the board in material_sum, so the evaluation reads the whole material
+// balance in one load. The kings' tables depend on the phase and are added
+// by the evaluation itself.
+struct MaterialTable {
+    int16_t value[piece_code_count][board_size];
+};
+
+constexpr MaterialTable build_material_table() {
+    MaterialTable t{};
+    for (int s = first_square; s <= last_square; ++s) {
+        if (file_of(s) > 7) continue;
+        auto set = [&](int code, int v) {
+            t.value[code][s] = static_cast<int16_t>((code & 1) ? v : -v);
+        };
+        set(white_pawn, pawn_value + white_pawn_table[s]);
+        set(black_pawn, pawn_value + black_pawn_table[s]);
+        set(white_knight, knight_value + knight_table[s]);
+        set(black_knight, knight_value + knight_table[s]);
+        set(white_bishop, bishop_value + bishop_table[s]);
+        set(black_bishop, bishop_value + bishop_table[s]);
+        set(white_rook, rook_value);
+        set(black_rook, rook_value);
+        set(white_queen, queen_value);
+        set(black_queen, queen_value);
+    }
+    return t;
+}
+constexpr MaterialTable material_values = build_material_table();

@@ -1,6 +1,7 @@
 // The global position and the two operations that set it up.
 #include "position/position.h"
 
+#include "eval/tables.h"
 #include "position/keys.h"
 #include "search/search.h"
 
@@ -23,6 +24,8 @@ HashKey key_history[key_history_size];
 int history_count;
 int non_pawn_count;
 bool captures_only;
+uint64_t piece_sets[piece_code_count];
+int material_sum;
 
 // Frame squares 0, empty squares 13, the pieces in their usual array.
 constexpr int F = off_board;
@@ -69,6 +72,19 @@ void new_game() {
     position_key = compute_position_key();
 }
 
+// The piece sets and the material sum of the board as it stands.
+static void count_material(uint64_t sets[piece_code_count], int *sum) {
+    for (int code = 0; code < piece_code_count; ++code)
+        sets[code] = 0;
+    *sum = 0;
+    for (int square = first_square; square <= last_square; ++square) {
+        const int code = board[square];
+        if (code == off_board || code == empty) continue;
+        sets[code] |= square_bits.bit[square];
+        *sum += material_values.value[code][square];
+    }
+}
+
 void rebuild_piece_list() {
     piece_list[0] = 0;
     int n = 0;
@@ -83,6 +99,7 @@ void rebuild_piece_list() {
         }
     }
     piece_count = n;
+    count_material(piece_sets, &material_sum);
 }
 
 // The key without castling terms; the castling terms are path-dependent
@@ -146,7 +163,14 @@ bool board_is_ok() {
     if (history_count < 0 || history_count > key_history_size) return false;
     // non_pawn_count has no such bound: a promoted piece is not counted in,
     // but its capture is counted out, so the phase counter can fall below 0.
-    return fifty_count >= 0;
+    if (fifty_count < 0) return false;
+    uint64_t sets[piece_code_count];
+    int sum = 0;
+    count_material(sets, &sum);
+    if (sum != material_sum) return false;
+    for (int code = off_board; code < empty; ++code)
+        if (sets[code] != piece_sets[code]) return false;
+    return true;
 }
 
 bool position_is_ok() { return board_is_ok() && key_is_consistent(); }

@@ -81,7 +81,7 @@ ProbeVerdict probe_hash(int alpha, int beta, int depth, Move *hash_move, int *va
     const int score = score_from_table(entry.score, ply);
     // An upper bound from nearly full depth says a null move would fail too.
     ProbeVerdict verdict = probe_miss;
-    if (entry.depth >= depth - 2 && score < beta && entry.bound == bound_upper)
+    if (entry.depth >= depth - null_probe_margin && score < beta && entry.bound == bound_upper)
         verdict = probe_no_null;
     if (entry.depth < depth) return verdict;
     if (entry.bound == bound_upper && score <= alpha) {

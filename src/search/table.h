@@ -11,6 +11,10 @@ constexpr uint64_t hash_entry_bytes = 24;
 // The largest table: key_low (32 bits) must be able to index every entry.
 constexpr uint64_t max_hash_entries = uint64_t{1} << 32;
 
+// An upper bound stored at most this many plies shallower than the node
+// still tells it that a null move would not reach beta.
+constexpr int null_probe_margin = 2;
+
 // What a probe tells the node.
 enum ProbeVerdict : int {
     probe_miss = 0,    // go on

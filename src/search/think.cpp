@@ -27,7 +27,7 @@ Move iterate(int max_depth, bool timed) {
     for (iteration_depth = 1; iteration_depth <= max_depth; iteration_depth++) {
         // Depths 1 to 3 always run; a deeper one only starts while less
         // than two thirds of the allotment is gone.
-        if (timed && iteration_depth > 3 &&
+        if (timed && iteration_depth > untimed_iterations &&
             elapsed_centiseconds(start_time, get_wall_time()) > 2.0 * time_for_move / 3.0)
             break;
         const int saved_ep = ep_square;
@@ -41,7 +41,8 @@ Move iterate(int max_depth, bool timed) {
                 game_result != result_stalemate && game_result != result_fifty_moves &&
                 game_result != result_repetition)
                 pv_from_hash(iteration_depth);
-            if (post_thinking && iteration_depth >= 3) print_thinking(root_score);
+            if (post_thinking && iteration_depth >= first_posted_iteration)
+                print_thinking(root_score);
         }
         reset_killer_scores();
     }

@@ -91,13 +91,12 @@ inline bool set_up_bench_position(const BenchPosition &position) {
         std::memcpy(text, p, n);
         text[n] = '\0';
         p += n;
-        MoveList list;
-        if (!text_to_move(text, &list[0])) {
+        Move move;
+        if (!text_to_move(text, &move)) {
             std::fprintf(stderr, "%s: illegal move %s\n", position.name, text);
             return false;
         }
-        make_move(list, 0);
-        rebuild_piece_list();
+        make_game_move(move);
     }
     return true;
 }
