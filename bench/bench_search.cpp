@@ -14,14 +14,12 @@
 #include <iterator>
 
 #include "book/book.h"
-#include "driver/driver.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "search/hash.h"
 #include "search/search.h"
-#include "search/table.h"
-#include "search/think.h"
 #include "support/bench_positions.h"
 
 namespace {
@@ -59,7 +57,7 @@ void search_position(benchmark::State &state, Measured *m) {
 int main(int argc, char **argv) {
     init_hash_keys();
     hash_size = bench_hash_size;
-    allocate_hash_table();
+    if (!allocate_hash_table()) return 1;
     book_enabled = false;
     for (size_t i = 0; i < std::size(bench_positions); i++) {
         measured[i] = {&bench_positions[i], 0, 0};

@@ -7,6 +7,7 @@
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/timing.h"
 
 void announce_result(int code) {
     switch (code) {

@@ -4,8 +4,8 @@
 
 #include <cassert>
 
-#include "eval/tables.h"
 #include "position/keys.h"
+#include "position/material.h"
 #include "position/position.h"
 
 namespace {

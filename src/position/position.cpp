@@ -1,9 +1,9 @@
 // The global position and the two operations that set it up.
 #include "position/position.h"
 
-#include "eval/tables.h"
+#include "game/game.h"
 #include "position/keys.h"
-#include "search/search.h"
+#include "position/material.h"
 
 int board[board_size];
 int piece_list[max_piece_slots];
@@ -58,15 +58,9 @@ void new_game() {
     black_castled = 0;
     fifty_count = 0;
     history_count = 0;
-    game_result = result_none;
     captures_only = false;
     non_pawn_count = 14;
-
-    post_thinking = true;
-    moves_per_control = 30;
-    minutes_per_game = 10;
-    base_time = 10 * 6000;
-    time_bank = 0;
+    reset_game_state();
 
     rebuild_piece_list();
     position_key = compute_position_key();

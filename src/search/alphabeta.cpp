@@ -12,10 +12,9 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/position.h"
+#include "search/hash.h"
 #include "search/ordering.h"
 #include "search/search.h"
-#include "search/table.h"
-#include "search/think.h"
 #include "search/timing.h"
 
 namespace {

@@ -17,7 +17,7 @@ TEST(Signature, BenchPositionsAtTheTestDepths) {
     // the signature is counted with the benchmark's table size
     free_hash_table();
     hash_size = bench_hash_size;
-    allocate_hash_table();
+    ASSERT_TRUE(allocate_hash_table());
 
     int64_t total = 0;
     std::string counts;

@@ -15,9 +15,8 @@
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "search/hash.h"
 #include "search/search.h"
-#include "search/table.h"
-#include "search/think.h"
 
 struct BenchPosition {
     const char *name;
