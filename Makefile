@@ -18,20 +18,36 @@ $(BUILD_DIR)/Makefile: | deps
 build: $(BUILD_DIR)/Makefile
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The engine looks for its book ketril.obk in the folder it is started in:
+# `make run` starts it in the build directory, after building the book there
+# when it is missing or older than the games or the program.
 run: build
-	./$(BUILD_DIR)/ketril
+	@$(MAKE) --no-print-directory $(BUILD_DIR)/ketril.obk
+	cd $(BUILD_DIR) && ./ketril
+
+$(BUILD_DIR)/ketril:
+	$(MAKE) build
+
+$(BUILD_DIR)/ketril.obk: $(CURDIR)/data/selfplay.pgn $(BUILD_DIR)/ketril
+	cd $(BUILD_DIR) && ./ketril -mbook $(CURDIR)/data/selfplay.pgn
 
 test: build
 	cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
 
-# The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The unit tests once more in the checked build: AddressSanitizer,
+# UndefinedBehaviorSanitizer and every assertion on.
+SANITIZE_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_SANITIZE=ON -DKETRIL_CHECKED=ON -DKETRIL_BUILD_BENCH=OFF
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_SANITIZE=ON -DKETRIL_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_CONFIG)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -j $(JOBS) --output-on-failure -E '^Cli|Slow'
 
+# Every benchmark; fails when one fails, as bench_search does when the search
+# signature differs from the one stored in tests/data/signature.txt.
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@status=0; for b in $(BUILD_DIR)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; "$$b" || status=1; \
+	done; exit $$status
 
 # The opening book ketril.obk, built from the shipped self-play games with
 # the default maximum ply (20) into the build directory.
@@ -58,7 +74,7 @@ fuzz:
 	tests/fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 soak: deps
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_SANITIZE=ON -DKETRIL_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_CONFIG)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target ketril ketril_robustness_tests
 	cd $(SANITIZE_DIR) && KETRIL_SOAK_GAMES=$(SOAK_GAMES) KETRIL_SOAK_WORKERS=$(SOAK_WORKERS) \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

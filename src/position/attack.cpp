@@ -6,6 +6,7 @@
 #include "position/attack.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "position/directions.h"
@@ -167,7 +168,9 @@ int line_attack(int square, int step, int colour) {
     }
 }
 
-int is_legal_after(MoveList list, int i, bool was_in_check) {
+namespace {
+
+int legal_after(MoveList list, int i, bool was_in_check) {
     const Move &move = list[i];
     if (move.castle != castle_none) return castle_path_safe(move.castle);
     // the side that just moved is the one not to move now
@@ -177,4 +180,14 @@ int is_legal_after(MoveList list, int i, bool was_in_check) {
     // only along that line.
     const int step = line_step(king, move.from);
     return step == 0 || !line_attack(king, step, side_to_move);
+}
+
+} // namespace
+
+// The checked build compares the shortcut with the full test: a wrong
+// was_in_check, or a line the shortcut overlooks, shows up here.
+int is_legal_after(MoveList list, int i, bool was_in_check) {
+    const int legal = legal_after(list, i, was_in_check);
+    assert(legal == is_legal_move(list, i));
+    return legal;
 }

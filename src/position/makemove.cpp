@@ -2,6 +2,8 @@
 // but position_key and ep_square, which the caller saved before the make.
 #include "position/makemove.h"
 
+#include <cassert>
+
 #include "position/keys.h"
 #include "position/material.h"
 #include "position/position.h"
@@ -117,7 +119,8 @@ template <int colour> inline void unmake_king_move(const Move &move, int from, i
 
 } // namespace
 
-void make_move(MoveList list, int i) {
+// make_move without its checks.
+static void play_move(MoveList list, int i) {
     Move &move = list[i];
     const int from = move.from;
     const int to = move.to;
@@ -220,7 +223,8 @@ void make_move(MoveList list, int i) {
     side_to_move ^= 1;
 }
 
-void unmake_move(MoveList list, int i) {
+// unmake_move without its checks.
+static void take_back_move(MoveList list, int i) {
     const Move &move = list[i];
     const int from = move.from;
     const int to = move.to;
@@ -282,6 +286,22 @@ void unmake_move(MoveList list, int i) {
         --square_move_count[to];
         --square_move_count[from];
     }
+}
+
+// In the checked build the position must be whole before and after: the
+// piece list, the king squares and the key agree with the board. The key
+// after unmake_move is still the one after the move until the caller puts
+// its saved key back, so only the rest is checked there.
+void make_move(MoveList list, int i) {
+    assert(position_is_ok());
+    play_move(list, i);
+    assert(position_is_ok());
+}
+
+void unmake_move(MoveList list, int i) {
+    assert(position_is_ok());
+    take_back_move(list, i);
+    assert(board_is_ok());
 }
 
 void make_game_move(Move move) {

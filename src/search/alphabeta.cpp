@@ -2,6 +2,7 @@
 #include "search/alphabeta.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 
@@ -310,6 +311,7 @@ int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *m
     }
 
     const bool in_check = in_check_from(made);
+    assert(in_check == side_in_check());
     int extension = 0;
     if (in_check) {
         // check extension
@@ -342,11 +344,11 @@ int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *m
         if (score < mate_threat_score && ply < mate_threat_last_ply) extension = 1;
     }
 
-    // horizon
+    // horizon; from ply 31 on a side in check gets here too (no extension)
     if (depth + extension == 0) {
         captures_only = true;
-        const int score =
-            quiescence_node(alpha, beta, quiescence_plies, made == nullptr ? nullptr : &known_safe);
+        const Move *knowledge = made == nullptr ? nullptr : in_check ? &fresh_line : &known_safe;
+        const int score = quiescence_node(alpha, beta, quiescence_plies, knowledge);
         captures_only = false;
         return score;
     }
@@ -430,6 +432,7 @@ int quiescence_node(int alpha, int beta, int depth, const Move *made) {
     // Knowing whether the mover stands in check lets the legality test of
     // most moves look at one line only.
     const bool in_check = count > 0 && in_check_from(made);
+    assert(in_check_from(made) == side_in_check());
 
     const HashKey saved_key = position_key;
     const int saved_ep = ep_square;
