@@ -7,6 +7,7 @@
 #include "position/keys.h"
 #include "position/material.h"
 #include "position/position.h"
+#include "position/repetition.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ static void play_move(MoveList list, int i) {
     const int to = move.to;
     const int promoted = move.promoted;
 
-    key_history[history_count++] = position_key;
+    key_history[history_count++] = repetition_key();
 
     const int mover = board[from];
     const int victim = board[to];
