@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "book/book.h"
 #include "position/attack.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "position/san.h"
 
 namespace {
 

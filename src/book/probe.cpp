@@ -1,5 +1,7 @@
 // The book probe: weighs the legal moves by the book counts of the positions
 // they lead to and draws one, favouring the frequent ones.
+#include "book/probe.h"
+
 #include <cstdio>
 
 #include "book/book.h"
@@ -9,6 +11,9 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
+
+bool book_enabled = true;
+uint32_t book_rand_state = 0;
 
 void seed_book_rand(uint32_t seed) {
     book_rand_state = seed;

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "game/game.h"
+
 constexpr char version_text[] = "1.4.4 ZQ"; // shown in the banner and the feature line
 constexpr int input_line_size = 256;        // 255 characters and the terminator
 
-extern int32_t hash_size;                // value of "-hash"; 0 selects the default
-extern bool xboard_mode;                 // talking to an xboard front end
 extern bool show_diagram;                // print the board diagram at the console
 extern bool force_mode;                  // the engine does not move on its own
 extern int engine_side;                  // colour the engine plays, 1 = white

@@ -3,13 +3,13 @@
 #include <climits>
 #include <cstring>
 
-#include "book/book.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "position/san.h"
 #include "search/hash.h"
 #include "search/search.h"
 

@@ -1,9 +1,9 @@
 // The global position and the two operations that set it up.
 #include "position/position.h"
 
-#include "eval/tables.h"
+#include "game/game.h"
 #include "position/keys.h"
-#include "search/search.h"
+#include "position/material.h"
 
 int board[board_size];
 int piece_list[max_piece_slots];
@@ -58,15 +58,9 @@ void new_game() {
     black_castled = 0;
     fifty_count = 0;
     history_count = 0;
-    game_result = result_none;
     captures_only = false;
     non_pawn_count = 14;
-
-    post_thinking = true;
-    moves_per_control = 30;
-    minutes_per_game = 10;
-    base_time = 10 * 6000;
-    time_bank = 0;
+    reset_game_state();
 
     rebuild_piece_list();
     position_key = compute_position_key();
@@ -124,7 +118,7 @@ static bool key_is_consistent() {
     return false;
 }
 
-bool position_is_ok() {
+bool board_is_ok() {
     if (side_to_move != white && side_to_move != black) return false;
     if (piece_count < 0 || piece_count >= max_piece_slots) return false;
     int pieces_on_board = 0;
@@ -161,12 +155,16 @@ bool position_is_ok() {
             return false;
     }
     if (history_count < 0 || history_count > key_history_size) return false;
-    if (fifty_count < 0 || non_pawn_count < 0) return false;
+    // non_pawn_count has no such bound: a promoted piece is not counted in,
+    // but its capture is counted out, so the phase counter can fall below 0.
+    if (fifty_count < 0) return false;
     uint64_t sets[piece_code_count];
     int sum = 0;
     count_material(sets, &sum);
     if (sum != material_sum) return false;
     for (int code = off_board; code < empty; ++code)
         if (sets[code] != piece_sets[code]) return false;
-    return key_is_consistent();
+    return true;
 }
+
+bool position_is_ok() { return board_is_ok() && key_is_consistent(); }

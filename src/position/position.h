@@ -33,7 +33,7 @@ extern bool captures_only;                // the generator emits only captures a
 // Kept for the evaluation by make and unmake, rebuilt from the board by
 // rebuild_piece_list: every piece code's squares as a set (bit 8 * rank +
 // file, a1 = bit 0; the entry of `empty` is scratch), and the sum of
-// material_values (eval/tables.h) over the board. unmake_move takes both
+// material_values (position/material.h) over the board. unmake_move takes both
 // back by the same terms (the kings' values are 0).
 extern uint64_t piece_sets[piece_code_count];
 extern int material_sum;
@@ -59,3 +59,6 @@ void rebuild_piece_list();
 // Recomputes the piece list, king squares and counters from the board and
 // compares them with the incremental state (for asserts and tests).
 bool position_is_ok();
+// The same without the key: right after unmake_move, which leaves the key
+// (and the en-passant square) to its caller.
+bool board_is_ok();

@@ -9,6 +9,24 @@
 #include "position/position.h"
 #include "search/search.h"
 
+const int order_values[piece_code_count] = {
+    0,        // off_board
+    100, 100, // pawns
+    310, 310, // nightriders
+    0,   0,   // kings
+    500, 500, // rooks
+    955, 955, // queens
+    325, 325, // bishops
+    0,        // empty
+};
+int history_scores[board_size][board_size];
+Move killer1[max_ply];
+Move killer2[max_ply];
+Move killer3[max_ply];
+int killer1_score[max_ply];
+int killer2_score[max_ply];
+bool follow_pv = false;
+
 namespace {
 
 // The fields same_move compares (from, to, promoted), read as one word with

@@ -1,8 +1,7 @@
 // SAN parsing against positions with nightriders, pins, promotions, castling
 // and en passant; the SAN shape test used by the book builder.
-#include "book/book.h"
-#include "book/san.h"
 #include "driver_fixture.h"
+#include "position/san.h"
 
 namespace {
 

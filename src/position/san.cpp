@@ -1,10 +1,10 @@
 // Reading moves in standard algebraic notation, forgivingly: SAN, long
 // algebraic with or without separators, any capture mark, castling with O,
 // 0 or o. Whatever follows the part understood is ignored.
+#include "position/san.h"
+
 #include <cstring>
 
-#include "book/book.h"
-#include "book/san.h"
 #include "position/attack.h"
 #include "position/keys.h"
 #include "position/makemove.h"

@@ -1,20 +1,31 @@
 // think: the book, the time allotment and iterative deepening.
-#include "search/think.h"
+#include "search/search.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "book/book.h"
-#include "driver/driver.h"
+#include "book/probe.h"
 #include "platform/platform.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/alphabeta.h"
+#include "search/hash.h"
 #include "search/ordering.h"
-#include "search/search.h"
-#include "search/table.h"
 #include "search/timing.h"
+
+int64_t node_count = 0;
+int64_t qnode_count = 0;
+int iteration_depth = 0;
+int root_score = 0;
+int previous_root_score = 0;
+int root_non_pawn_count = 0;
+bool stop_search = false;
+bool iteration_discarded = false;
+bool score_dropped = false;
+
+Move pv_table[max_ply][max_ply];
+int pv_length[max_ply];
 
 void clear_search_tables() {
     std::memset(pv_table, 0, sizeof(pv_table)); // no_move is all zero bytes
