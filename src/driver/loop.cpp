@@ -48,9 +48,7 @@ static void play_typed_move(Move move) {
         printf("Illegal move (game too long): %s\n", input_line);
         return;
     }
-    MoveList list;
-    list[0] = move;
-    make_move(list, 0);
+    make_game_move(move);
     rebuild_piece_list();
     if (show_diagram) show_board();
 }
@@ -179,6 +177,7 @@ static bool run_command(char *line) {
     } else if (std::strncmp(line, "perft", 5) == 0) {
         command_perft();
     } else if (std::strcmp(line, "new") == 0) {
+        illegal_position = false;
         new_game();
         clear_hash_depths();
         force_mode = false;
@@ -237,11 +236,19 @@ static bool run_command(char *line) {
         command_level();
     } else if (std::strncmp(line, "result", 6) == 0) {
         send_gameend_tells();
+        illegal_position = false;
         new_game();
         force_mode = false;
         engine_side = black;
     } else if (std::strcmp(line, "help") == 0) {
         print_help();
+    } else if (xboard_mode &&
+               (std::strcmp(line, "undo") == 0 || std::strcmp(line, "remove") == 0)) {
+        // "undo" takes back one move (the front end sends it in force mode),
+        // "remove" the last two, so the same side is on move again
+        if (!take_back_moves(line[0] == 'u' ? 1 : 2)) printf("Error (no move to undo): %s\n", line);
+    } else if (xboard_mode && std::strcmp(line, "edit") == 0) {
+        begin_edit();
     } else {
         return false;
     }
@@ -249,13 +256,21 @@ static bool run_command(char *line) {
 }
 
 void handle_input_line() {
+    if (edit_mode) {
+        handle_edit_line(input_line);
+        return;
+    }
+    // after a refused set-up every move is refused, until "new" or "edit"
     Move move = parse_san(input_line);
     if (move.from != 0) {
-        play_typed_move(move);
+        if (illegal_position)
+            printf("Illegal move: %s\n", input_line);
+        else
+            play_typed_move(move);
         return;
     }
     if (is_coordinate_text(input_line)) {
-        if (text_to_move(input_line, &move))
+        if (!illegal_position && text_to_move(input_line, &move))
             play_typed_move(move);
         else
             printf("Illegal move: %s\n", input_line);
@@ -274,7 +289,7 @@ static void check_output() {
 void driver_loop() {
     for (;;) {
         check_output();
-        if (side_to_move == engine_side && !force_mode) {
+        if (side_to_move == engine_side && !force_mode && !illegal_position) {
             engine_turn();
             check_output();
         }

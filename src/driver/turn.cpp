@@ -62,9 +62,7 @@ void engine_turn() {
         return;
     }
     move_to_text(engine_move_text, move);
-    MoveList list;
-    list[0] = move;
-    make_move(list, 0);
+    make_game_move(move);
     after_move_check();
     rebuild_piece_list();
     if (xboard_mode)

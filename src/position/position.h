@@ -34,6 +34,12 @@ extern const int start_position[board_size];
 
 // Sets up the start position and resets the game state and time control.
 void new_game();
+// Sets up the position whose board codes are given (playing squares only; the
+// frame stays off_board), keeping side_to_move: a piece on its starting square
+// counts as unmoved, so castling rights stand where king and rook are at home;
+// no en-passant square, fifty_count 0, no earlier positions, no game result.
+// The king squares come from the first king of each colour found, a1 to h8.
+void set_up_position(const int codes[board_size]);
 // Renumbers piece_list and square_slot from the board, a1 to h8.
 void rebuild_piece_list();
 // Recomputes the piece list, king squares and counters from the board and

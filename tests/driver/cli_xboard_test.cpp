@@ -78,6 +78,24 @@ TEST(CliXboard, TheEngineMatesRepeatsTheResultAndSeesARepetition) {
     EXPECT_EQ(perft_nodes, 0);
 }
 
+TEST(CliXboard, TheEnginePlaysFromASetUpPositionAndNotFromAnUnplayableOne) {
+    ProcessOptions options =
+        options_with_input(joined({"xboard", "new", "level 40 0:01 0", "nopost", "force", "edit",
+                                   "#", "Ke1", ".", "go", "ping 1", "e2e4"}));
+    options.steps = {
+        // black to move as the front end sets it up: a move, then the edit;
+        // black mates along the back rank
+        {1500, joined({"new", "level 40 0:01 0", "nopost", "force", "a2a3", "edit", "#", "Kh1",
+                       "Pg2", "Ph2", "c", "Kg8", "Ra8", "Pf7", "Pg7", "Ph7", ".", "go"})},
+        {1500, joined({"force", "undo", "undo", "ping 2", "quit"})},
+    };
+    const ProcessResult result = run_isolated(options);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, start_output() + "\n" + "tellusererror Illegal position\n" + "pong 1\n" +
+                              "Illegal move: e2e4\n" + "move a8a1\n" + "0-1 {Black Mates}\n" +
+                              "Error (no move to undo): undo\n" + "pong 2\n");
+}
+
 TEST(CliXboard, InterruptIgnoredFromXboardOnOnly) {
     ProcessOptions xboard = options_with_input("xboard\n");
     xboard.close_input = false;

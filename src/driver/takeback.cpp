@@ -1,0 +1,56 @@
+// Game moves and taking them back. Every game move is recorded with what
+// unmake_move leaves to its caller (the en-passant square, the fifty-move
+// counter of the move before) and with the side to move and the game result
+// before it, so that a take-back restores the position exactly. The record
+// of the n-th game move since the game began sits at index n - 1, the same
+// index as the key of the position before it in key_history.
+#include "driver/driver.h"
+#include "position/keys.h"
+#include "position/makemove.h"
+#include "position/position.h"
+#include "search/search.h"
+
+namespace {
+struct GameMove {
+    Move move;  // as make_move left it
+    int side;   // side_to_move before the move
+    int ep;     // ep_square before the move
+    int fifty;  // fifty_count before the move
+    int result; // game_result before the move
+};
+GameMove game_moves[key_history_size];
+} // namespace
+
+void make_game_move(Move move) {
+    GameMove &record = game_moves[history_count];
+    record.side = side_to_move;
+    record.ep = ep_square;
+    record.fifty = fifty_count;
+    record.result = game_result;
+    MoveList list;
+    list[0] = move;
+    make_move(list, 0);
+    record.move = list[0];
+}
+
+bool take_back_moves(int count) {
+    if (count < 1 || history_count < count || illegal_position) return false;
+    for (int i = 0; i < count; ++i) {
+        const GameMove &record = game_moves[history_count - 1];
+        MoveList list;
+        list[0] = record.move;
+        // the board, the counters, the castled flags, the king squares and
+        // the history count come back from unmake_move; the slot numbers of
+        // the move are old (the piece list was renumbered after it), so the
+        // piece list is renumbered again below
+        ply = 0;
+        unmake_move(list, 0);
+        position_key = key_history[history_count];
+        side_to_move = record.side;
+        ep_square = record.ep;
+        fifty_count = record.fifty;
+        game_result = record.result;
+        rebuild_piece_list();
+    }
+    return true;
+}
