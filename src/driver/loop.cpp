@@ -143,7 +143,18 @@ static void command_level() {
 static void print_feature_line() {
     printf("feature colors=1 myname=\"KetrilNR %s by Tolvenar\"", version_text);
     printf(" time=1 variants=\"fairy,nightrider\"");
-    printf(" name=1 reuse=0 ping=1 draw=1 analyze=0 setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
+    printf(" name=1 reuse=1 ping=1 draw=1 analyze=0 setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
+}
+
+// XBoard's catch-all variant "fairy" has a start array of fairy pieces and
+// no rules of its own: the engine tells it the board (8 x 8, the six
+// orthodox pieces and their usual array) and that the knight moves as a
+// nightrider (N0 in Betza's notation: the knight's leap, repeated), so the
+// person sees a chess board and XBoard referees the moves.
+static void describe_fairy_board() {
+    printf("setup (PNBRQ................Kpnbrq................k) 8x8+0_fairy "
+           "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n");
+    printf("piece N& N0\n");
 }
 
 static void print_help() {
@@ -211,8 +222,10 @@ static bool run_command(char *line) {
     } else if (is_word(line, "variant")) {
         char name[input_line_size] = "";
         if (sscanf(line, "variant %255s", name) == 1 &&
-            (std::strcmp(name, "fairy") == 0 || std::strcmp(name, "nightrider") == 0))
+            (std::strcmp(name, "fairy") == 0 || std::strcmp(name, "nightrider") == 0)) {
             printf("[KetrilNR variant = nightrider]\n");
+            if (xboard_mode && std::strcmp(name, "fairy") == 0) describe_fairy_board();
+        }
     } else if (std::strcmp(line, "hard") == 0 || std::strcmp(line, "easy") == 0 ||
                std::strcmp(line, "?") == 0) {
     } else if (std::strcmp(line, "white") == 0) {

@@ -43,7 +43,7 @@ TEST(CliXboard, AScriptedSessionRunsClean) {
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.out, start_output() + "\n" + feature_line + "pong 1\n" + perft_two +
                               "Illegal move: E2E4\n" + "Illegal move: e7e8\n" + help_text +
-                              "pong 2\n" + "[KetrilNR variant = nightrider]\n" +
+                              "pong 2\n" + "[KetrilNR variant = nightrider]\n" + fairy_board_lines +
                               "Number of nodes: 0 (0.00% qnodes)\n" + "NPS: N/A\n");
     EXPECT_EQ(result.err, "Could not open file gameend.txt!\n");
 }
