@@ -18,8 +18,18 @@ $(BUILD_DIR)/Makefile: | deps
 build: $(BUILD_DIR)/Makefile
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The engine looks for its book ketril.obk in the folder it is started in:
+# `make run` starts it in the build directory, after building the book there
+# when it is missing or older than the games or the program.
 run: build
-	./$(BUILD_DIR)/ketril
+	@$(MAKE) --no-print-directory $(BUILD_DIR)/ketril.obk
+	cd $(BUILD_DIR) && ./ketril
+
+$(BUILD_DIR)/ketril:
+	$(MAKE) build
+
+$(BUILD_DIR)/ketril.obk: $(CURDIR)/data/selfplay.pgn $(BUILD_DIR)/ketril
+	cd $(BUILD_DIR) && ./ketril -mbook $(CURDIR)/data/selfplay.pgn
 
 test: build
 	cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure

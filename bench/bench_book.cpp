@@ -21,12 +21,6 @@ namespace {
 constexpr int bench_games = 30000;
 constexpr int bench_game_plies = 40;
 
-bool keys_ready = false;
-void init_keys() {
-    if (!keys_ready) init_hash_keys();
-    keys_ready = true;
-}
-
 const char piece_letters[] = " PPNNKKRRQQBB";
 
 // The legal moves of the position.
@@ -95,7 +89,7 @@ std::string san_of(MoveList list, int count, const bool *legal, int i) {
 
 // Random legal games as PGN text in a temporary file; the total of plies.
 FILE *random_games(int games, long *total_plies) {
-    init_keys();
+    init_hash_keys();
     FILE *file = std::tmpfile();
     uint32_t seed = 20260101;
     std::string text;
@@ -116,8 +110,7 @@ FILE *random_games(int games, long *total_plies) {
             int i = choices[(seed >> 8) % legal_count];
             if (p % 2 == 0) text += std::to_string(p / 2 + 1) + ". ";
             std::string san = san_of(list, count, legal, i);
-            make_move(list, i);
-            rebuild_piece_list();
+            make_game_move(list[i]);
             int king = side_to_move ? white_king_square : black_king_square;
             if (is_attacked(king, side_to_move ^ 1)) san += '+';
             text += san + (p % 12 == 11 ? "\n" : " ");
@@ -181,7 +174,7 @@ BENCHMARK(replay_random_games)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)-
 // The probe in the start position and after 1. d4 with the book of the
 // shipped games (opens, reads and closes the file each time, as in play).
 void probe_shipped_book(benchmark::State &state) {
-    init_keys();
+    init_hash_keys();
     char directory[] = "/tmp/ketril-bench-XXXXXX";
     if (mkdtemp(directory) == nullptr || chdir(directory) != 0) {
         state.SkipWithError("no temporary directory");

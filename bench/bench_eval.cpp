@@ -37,15 +37,10 @@ const char *const lines[] = {
 };
 constexpr int line_count = sizeof(lines) / sizeof(lines[0]);
 
-bool keys_ready = false;
-
 // Plays line `index` from a new game; false (with a message) when a move of
 // it is not legal here.
 bool set_up_line(int index) {
-    if (!keys_ready) {
-        init_hash_keys();
-        keys_ready = true;
-    }
+    init_hash_keys();
     new_game();
     char text[8];
     const char *p = lines[index];
@@ -61,10 +56,7 @@ bool set_up_line(int index) {
             std::fprintf(stderr, "line %d: illegal move %s\n", index, text);
             return false;
         }
-        MoveList list;
-        list[0] = move;
-        make_move(list, 0);
-        rebuild_piece_list();
+        make_game_move(move);
     }
     return true;
 }

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "book/book.h"
 #include "position/attack.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "position/san.h"
 
 namespace {
 
@@ -25,20 +25,14 @@ const std::vector<std::vector<const char *>> bench_lines = {
     {"e2e4", "d7d5", "e4d5", "d8d5", "b1c3", "d5a5", "d2d4", "g8f6", "g1f3", "c8f5"},
 };
 
-bool keys_ready = false;
-
 // Sets up position p; false when a move of its line is not legal.
 bool set_up(size_t p) {
-    if (!keys_ready) init_hash_keys();
-    keys_ready = true;
+    init_hash_keys();
     new_game();
     for (const char *text : bench_lines[p]) {
         Move move;
         if (!text_to_move(text, &move)) return false;
-        MoveList list;
-        list[0] = move;
-        make_move(list, 0);
-        rebuild_piece_list();
+        make_game_move(move);
     }
     return true;
 }

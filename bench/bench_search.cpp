@@ -15,14 +15,12 @@
 #include <cstring>
 
 #include "book/book.h"
-#include "driver/driver.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "search/hash.h"
 #include "search/search.h"
-#include "search/table.h"
-#include "search/think.h"
 
 namespace {
 
@@ -67,13 +65,12 @@ bool set_up(const BenchPosition &position) {
         std::memcpy(text, p, n);
         text[n] = '\0';
         p += n;
-        MoveList list;
-        if (!text_to_move(text, &list[0])) {
+        Move move;
+        if (!text_to_move(text, &move)) {
             std::fprintf(stderr, "%s: illegal move %s\n", position.name, text);
             return false;
         }
-        make_move(list, 0);
-        rebuild_piece_list();
+        make_game_move(move);
     }
     return true;
 }
@@ -102,7 +99,7 @@ void search_position(benchmark::State &state, BenchPosition *position) {
 int main(int argc, char **argv) {
     init_hash_keys();
     hash_size = 8;
-    allocate_hash_table();
+    if (!allocate_hash_table()) return 1;
     book_enabled = false;
     for (BenchPosition &p : positions) {
         benchmark::RegisterBenchmark(p.name, search_position, &p)

@@ -1,4 +1,4 @@
-// The opening book: probe, SAN parsing and the builder.
+// The opening book: the book file, the probe and the builder.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,6 @@ extern bool book_enabled;                      // cleared for the run once the b
 
 // The book move for the current position, or no_move.
 Move book_probe();
-// The unique legal move the SAN text describes, or no_move.
-Move parse_san(const char *text);
-// Whether the whole token has the shape of a SAN move.
-bool looks_like_san(const char *token);
 // Builds "ketril.obk" from a PGN file and ends the program.
 [[noreturn]] void build_book(const char *pgn_file_name, int max_ply);
 
@@ -63,7 +59,9 @@ int choose_book_move(int *weights, int count);
 constexpr uint32_t book_table_size = book_bucket_mask + 1; // 2^21 slots
 constexpr uint16_t book_count_limit = 65535;
 constexpr uint32_t book_counter_limit = 4294967295u; // saturation of the builder's counters
-constexpr const char *book_temp_file_name = "ketril.obk.tmp"; // renamed over the book when done
+// The book is written to a file of its own run beside the book, named
+// ketril.obk.<process id>.tmp, and renamed over the book when done.
+constexpr const char *book_temp_file_prefix = "ketril.obk.";
 
 extern BookEntry *book_table;    // the builder's position counts, book_table_size slots
 extern uint32_t book_collisions; // occurrences refused for lack of a slot (saturating)
@@ -87,5 +85,5 @@ bool is_tag_token(const char *token);
 // Replays every game of an open PGN stream from the start position, counting
 // the positions after plies 1..ply_limit; returns the number of games.
 uint32_t replay_pgn_games(FILE *pgn, int ply_limit);
-// Frees the transposition table and book_table and ends the program.
+// Frees book_table and ends the program.
 [[noreturn]] void book_exit(int exit_code);

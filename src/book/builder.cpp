@@ -7,11 +7,14 @@
 
 #include "book/book.h"
 #include "book/pgn.h"
-#include "driver/driver.h"
+#include "platform/platform.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/position.h"
-#include "search/hash.h"
+#include "position/san.h"
+
+BookEntry *book_table = nullptr;
+uint32_t book_collisions = 0;
 
 void allocate_book_table() {
     release_book_table();
@@ -102,17 +105,20 @@ void book_report() {
 }
 
 // Ends a failed write: the temporary file goes, an existing book stays.
-[[noreturn]] static void abandon_book(FILE *file, const char *message) {
+[[noreturn]] static void abandon_book(FILE *file, const char *temp_name, const char *message) {
     if (file != nullptr) std::fclose(file);
-    std::remove(book_temp_file_name);
+    remove_unique_file(temp_name);
     std::fputs(message, stderr);
     book_exit(1);
 }
 
 void write_book() {
-    // The book is written beside the old one and renamed over it at the end,
-    // so a failed or interrupted build leaves an existing book intact.
-    FILE *file = std::fopen(book_temp_file_name, "wb");
+    // The book is written beside the old one, into a file of this run's own
+    // (two builds at once in one folder must not write into the same file),
+    // and renamed over the book at the end, so a failed or interrupted build
+    // leaves an existing book intact and the book is always one run's whole.
+    char temp_name[64];
+    FILE *file = create_unique_file(book_temp_file_prefix, temp_name, sizeof temp_name);
     if (file == nullptr) {
         std::fputs("Couldn't open file ketril.obk for writing!\n", stderr);
         book_exit(1);
@@ -125,15 +131,16 @@ void write_book() {
         if (book_table[slot].count <= 1) continue;
         encode_book_entry(book_table[slot], bytes);
         if (std::fwrite(bytes, 1, book_record_bytes, file) != book_record_bytes)
-            abandon_book(file, write_failed);
+            abandon_book(file, temp_name, write_failed);
         ++records;
     }
     const unsigned char count_bytes[4] = {
         static_cast<unsigned char>(records), static_cast<unsigned char>(records >> 8),
         static_cast<unsigned char>(records >> 16), static_cast<unsigned char>(records >> 24)};
-    if (std::fwrite(count_bytes, 1, 4, file) != 4) abandon_book(file, write_failed);
-    if (std::fclose(file) != 0) abandon_book(nullptr, write_failed);
-    if (std::rename(book_temp_file_name, book_file_name) != 0) abandon_book(nullptr, write_failed);
+    if (std::fwrite(count_bytes, 1, 4, file) != 4) abandon_book(file, temp_name, write_failed);
+    if (std::fclose(file) != 0) abandon_book(nullptr, temp_name, write_failed);
+    if (!rename_unique_file(temp_name, book_file_name))
+        abandon_book(nullptr, temp_name, write_failed);
 
     std::printf("\nBook File Creation:\n");
     std::printf("%lu book entries * %lu bytes/entry ~= %lu kb book size\n",
@@ -162,10 +169,7 @@ static void play_book_move(BookReplay *replay, const char *san) {
         replay->recording = false;
         return;
     }
-    MoveList list;
-    list[0] = move;
-    make_move(list, 0);
-    rebuild_piece_list();
+    make_game_move(move);
     if (history_count > replay->ply_limit)
         replay->recording = false;
     else
@@ -302,8 +306,11 @@ void build_book(const char *pgn_file_name, int ply_limit) {
     FILE *pgn = std::fopen(pgn_file_name, "rb");
     if (pgn == nullptr) {
         std::fprintf(stderr, "Couldn't open file %s!\n", pgn_file_name);
-        shutdown_program(1);
+        book_exit(1);
     }
+    // A book larger than the file-size limit allows fails to be written, with
+    // the write error's message, instead of ending the program without a word.
+    ignore_file_size_signal();
     init_hash_keys();
     allocate_book_table();
     new_game();
@@ -329,7 +336,8 @@ void build_book(const char *pgn_file_name, int ply_limit) {
 }
 
 void book_exit(int exit_code) {
-    free_hash_table();
+    // The transposition table is allocated after the options are read, so a
+    // book build, which ends the program, never has one.
     release_book_table();
     std::exit(exit_code);
 }

@@ -8,11 +8,30 @@ void start_pgn_reader(PgnReader *reader, FILE *file) {
     reader->file = file;
     reader->position = 0;
     reader->length = 0;
+    reader->counted = 0;
+    reader->lines = 0;
+}
+
+// Adds the line feeds of buffer[counted, end) to the line count.
+static void count_lines(PgnReader *reader, size_t end) {
+    for (size_t i = reader->counted; i < end; ++i)
+        reader->lines += reader->buffer[i] == '\n';
+    reader->counted = end;
+}
+
+// The number of the line that holds the byte just taken, counting from 1.
+// Each byte is counted once: up to here when asked, the rest of a buffer
+// before it is refilled.
+static long current_line(PgnReader *reader) {
+    count_lines(reader, reader->position);
+    return reader->lines + 1;
 }
 
 // The next byte without taking it, or end_of_input.
 static int peek_byte(PgnReader *reader) {
     if (reader->position == reader->length) {
+        count_lines(reader, reader->length);
+        reader->counted = 0;
         reader->length = std::fread(reader->buffer, 1, pgn_buffer_size, reader->file);
         reader->position = 0;
         if (reader->length == 0) return end_of_input;
@@ -40,19 +59,32 @@ void skip_pgn_line(PgnReader *reader) {
         ++reader->position;
 }
 
-// After "{": everything up to and including the closing "}".
+// After "{": everything up to and including the closing "}". A comment that
+// never closes swallows the rest of the file, games and all: say where it
+// began, so that the file can be mended.
 static void skip_brace_comment(PgnReader *reader) {
-    for (int c = take_byte(reader); c != end_of_input && c != '}'; c = take_byte(reader)) {
+    const long first_line = current_line(reader);
+    for (int c = take_byte(reader); c != '}'; c = take_byte(reader)) {
+        if (c == end_of_input) {
+            std::fprintf(stderr, "Unterminated comment from line %ld to the end of the file\n",
+                         first_line);
+            return;
+        }
     }
 }
 
 // After "(": everything up to and including the matching ")"; comments inside
 // may hold parentheses of their own.
 static void skip_variation(PgnReader *reader) {
+    const long first_line = current_line(reader);
     int depth = 1;
     while (depth > 0) {
         int c = take_byte(reader);
-        if (c == end_of_input) return;
+        if (c == end_of_input) {
+            std::fprintf(stderr, "Unterminated variation from line %ld to the end of the file\n",
+                         first_line);
+            return;
+        }
         if (c == '(')
             ++depth;
         else if (c == ')')

@@ -10,6 +10,9 @@
 #include "position/notation.h"
 #include "position/position.h"
 
+bool book_enabled = true;
+uint32_t book_rand_state = 0;
+
 void seed_book_rand(uint32_t seed) {
     book_rand_state = seed;
 }

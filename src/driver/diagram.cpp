@@ -31,10 +31,8 @@ void print_board(FILE *stream, int orientation) {
         const int rank = white_at_bottom ? 7 - row : row; // 0..7
         *end++ = static_cast<char>('1' + rank);
         append(end, " |");
-        // the twelve mailbox squares of the rank, frame columns included
-        const int left = 24 + 12 * rank;
-        for (int column = 0; column < 12; ++column) {
-            const int square = white_at_bottom ? left + column : left + 11 - column;
+        for (int column = 0; column < 8; ++column) {
+            const int square = square_of(white_at_bottom ? column : 7 - column, rank);
             const int code = board[square];
             if (code == off_board) continue;
             *end++ = ' ';

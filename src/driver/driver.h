@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "game/game.h"
 #include "position/types.h"
 
 constexpr char version_text[] = "1.4.4 ZQ"; // shown in the banner and the feature line
 constexpr int input_line_size = 256;        // 255 characters and the terminator
 
-extern int32_t hash_size;                // value of "-hash"; 0 selects the default
-extern bool xboard_mode;                 // talking to an xboard front end
 extern bool show_diagram;                // print the board diagram at the console
 extern bool force_mode;                  // the engine does not move on its own
 extern int engine_side;                  // colour the engine plays, 1 = white
@@ -56,9 +55,9 @@ void engine_turn();
 void after_move_check();
 // Writes the result line of a game_result code; nothing for 0.
 void announce_result(int code);
-// Plays a game move of the opponent or the engine and records it for
-// take-backs; the caller renumbers the piece list.
-void make_game_move(Move move);
+// Plays a game move of the opponent or the engine (make_game_move) and
+// records it for take-backs.
+void record_game_move(Move move);
 // Takes back the last count game moves, restoring the position exactly as it
 // was before them; false, with nothing changed, when there are fewer.
 bool take_back_moves(int count);

@@ -3,13 +3,13 @@
 #include <climits>
 #include <cstring>
 
-#include "book/book.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "position/san.h"
 #include "search/hash.h"
 #include "search/search.h"
 
@@ -48,8 +48,7 @@ static void play_typed_move(Move move) {
         printf("Illegal move (game too long): %s\n", input_line);
         return;
     }
-    make_game_move(move);
-    rebuild_piece_list();
+    record_game_move(move);
     if (show_diagram) show_board();
 }
 

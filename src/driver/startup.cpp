@@ -101,7 +101,7 @@ void run_program(int argc, char **argv) {
     parse_arguments(argc, argv);
     print_banner();
     init_hash_keys();
-    allocate_hash_table();
+    if (!allocate_hash_table()) shutdown_program(1);
     new_game();
     show_diagram = true;
     xboard_mode = false;

@@ -1,8 +1,6 @@
 // The driver's settings and flags.
 #include "driver/driver.h"
 
-int32_t hash_size = 0;
-bool xboard_mode = false;
 bool show_diagram = true;
 bool force_mode = false;
 int engine_side = 0;

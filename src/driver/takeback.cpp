@@ -21,16 +21,18 @@ struct GameMove {
 GameMove game_moves[key_history_size];
 } // namespace
 
-void make_game_move(Move move) {
+void record_game_move(Move move) {
     GameMove &record = game_moves[history_count];
+    record.move = move;
+    // what unmake_move puts back on the target square; no slot (the piece
+    // list is renumbered after every game move, so slot numbers go stale)
+    if (move.ep == 0) record.move.captured = static_cast<uint8_t>(board[move.to]);
+    record.move.captured_slot = 0;
     record.side = side_to_move;
     record.ep = ep_square;
     record.fifty = fifty_count;
     record.result = game_result;
-    MoveList list;
-    list[0] = move;
-    make_move(list, 0);
-    record.move = list[0];
+    make_game_move(move);
 }
 
 bool take_back_moves(int count) {
@@ -40,9 +42,8 @@ bool take_back_moves(int count) {
         MoveList list;
         list[0] = record.move;
         // the board, the counters, the castled flags, the king squares and
-        // the history count come back from unmake_move; the slot numbers of
-        // the move are old (the piece list was renumbered after it), so the
-        // piece list is renumbered again below
+        // the history count come back from unmake_move, the rest from the
+        // record; the piece list is renumbered from the board
         ply = 0;
         unmake_move(list, 0);
         position_key = key_history[history_count];

@@ -7,6 +7,7 @@
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/timing.h"
 
 void announce_result(int code) {
     switch (code) {
@@ -62,9 +63,8 @@ void engine_turn() {
         return;
     }
     move_to_text(engine_move_text, move);
-    make_game_move(move);
+    record_game_move(move);
     after_move_check();
-    rebuild_piece_list();
     if (xboard_mode)
         printf("move %s\n", engine_move_text);
     else

@@ -4,14 +4,15 @@
 // Both colours are scored by the same code. Ranks are counted from the
 // owner's side (a black pawn on rank 7 stands on its relative rank 2), each
 // term is worked out for its owner and added to white's score with the
-// owner's sign, and the score is negated for black to move. Nothing is kept
-// between calls.
+// owner's sign, and the score is negated for black to move.
 //
-// The pawn file tables (pawns per file, rank of the rearmost pawn, with a
-// guard file beyond each edge) are read from two 64-bit pawn sets built on
-// the first walk, one bit per pawn, each seen from its owner's side: then a
-// whole colour's backward, isolated, exposed, doubled and passed pawns are a
-// few shifts and masks instead of a second loop over the pawns.
+// Nothing walks the pieces: make_move keeps the material and table values of
+// all pieces but the kings summed in material_sum, and every piece code's
+// squares as a 64-bit set in piece_sets. The pawn file tables (pawns per
+// file, rank of the rearmost pawn, with a guard file beyond each edge) are
+// read from the two pawn sets, each seen from its owner's side: then a whole
+// colour's backward, isolated, exposed, doubled and passed pawns are a few
+// shifts and masks, and the rooks and queens are found in their sets.
 #include "eval/eval.h"
 
 #include <bit>
@@ -149,39 +150,6 @@ constexpr SquareTables build_square_tables() {
 }
 constexpr SquareTables squares = build_square_tables();
 
-// Material plus table value of every piece code on every square, from
-// white's point of view (negative for black pieces); code 0, the square of a
-// captured slot, is worth 0. The king's table is the one thing that differs
-// between the phases.
-struct PieceSquareValues {
-    int16_t value[board_size][16]; // by square, then code
-};
-
-constexpr PieceSquareValues build_piece_values(bool endgame) {
-    PieceSquareValues t{};
-    for (int s = first_square; s <= last_square; ++s) {
-        if (file_of(s) > 7) continue;
-        auto set = [&](int code, int v) {
-            t.value[s][code] = static_cast<int16_t>((code & 1) ? v : -v);
-        };
-        set(white_pawn, pawn_value + white_pawn_table[s]);
-        set(black_pawn, pawn_value + black_pawn_table[s]);
-        set(white_knight, knight_value + knight_table[s]);
-        set(black_knight, knight_value + knight_table[s]);
-        set(white_bishop, bishop_value + bishop_table[s]);
-        set(black_bishop, bishop_value + bishop_table[s]);
-        set(white_rook, rook_value);
-        set(black_rook, rook_value);
-        set(white_queen, queen_value);
-        set(black_queen, queen_value);
-        set(white_king, endgame ? endgame_king_table[s] : white_king_table[s]);
-        set(black_king, endgame ? endgame_king_table[s] : black_king_table[s]);
-    }
-    return t;
-}
-constexpr PieceSquareValues early_values = build_piece_values(false);
-constexpr PieceSquareValues endgame_values = build_piece_values(true);
-
 // Squares named by the king-safety and development terms, by colour.
 constexpr int king_home[2] = {e8, e1};
 constexpr int queen_home[2] = {d8, d1};
@@ -198,6 +166,7 @@ constexpr PawnSet file_a = 0x0101010101010101ull;
 constexpr PawnSet file_h = file_a << 7;
 constexpr PawnSet rank_1 = 0xffull;
 constexpr PawnSet rank_2 = rank_1 << 8;
+constexpr PawnSet rank_7 = rank_1 << 48;
 constexpr PawnSet ranks_1_to_6 = 0x0000ffffffffffffull;
 
 // Files by number 1..8, with the guard files 0 and 9 empty.
@@ -317,45 +286,38 @@ inline int signed_for(int c, int term) {
     return c == white ? term : -term;
 }
 
-template <const PhaseWeights &w> int evaluate_phase() {
-    const PieceSquareValues &values = w.king_safety ? early_values : endgame_values;
+// The squares of a piece code as make_move keeps them, seen from white's side.
+inline PawnSet set_of(int code) {
+    return piece_sets[code];
+}
 
-    int score = 0; // from white's point of view
-    PawnSet white_pawns = 0;
-    PawnSet black_pawns = 0; // seen from white's side until the walk is done
-    int rooks[max_piece_slots];
-    int rook_total = 0;
-    int queens[max_piece_slots];
-    int queen_total = 0;
-
-    // material, tables, pawn sets; a captured slot reads square 0, code 0,
-    // which is worth nothing and is no piece (its bit is 0, so it may join
-    // either pawn set)
-    const auto visit = [&](unsigned s) {
-        const int code = board[s];
-        score += values.value[s][code];
-        if (code <= black_pawn) {
-            const PawnSet bit = squares.bit[s];
-            if (code == black_pawn)
-                black_pawns |= bit;
-            else
-                white_pawns |= bit;
-        } else if (static_cast<unsigned>(code - white_rook) <= black_rook - white_rook) {
-            rooks[rook_total++] = static_cast<int>(s);
-        } else if (w.queen_development &&
-                   static_cast<unsigned>(code - white_queen) <= black_queen - white_queen) {
-            queens[queen_total++] = static_cast<int>(s);
-        }
-    };
-    // two slots a round, each with its own copy of the tests, which the
-    // branch predictor then learns apart
-    const int *slot = piece_list + 1;
-    const int *const end = piece_list + piece_count + 1;
-    for (; slot + 1 < end; slot += 2) {
-        visit(static_cast<unsigned>(slot[0]));
-        visit(static_cast<unsigned>(slot[1]));
+// Rook terms of one side: seventh rank (relative bit rank 6 of `seventh`),
+// open and half-open files, from the sets of rooks and files with pawns.
+template <const PhaseWeights &w>
+inline int rook_terms(PawnSet rooks, PawnSet seventh, PawnSet own_files, PawnSet enemy_files) {
+    int t = 0;
+    const PawnSet open = ~own_files & ~enemy_files;
+    const PawnSet half_open = ~own_files & enemy_files;
+    for (PawnSet r = rooks; r != 0; r &= r - 1) {
+        const int bit = std::countr_zero(r);
+        t += static_cast<int>((seventh >> bit) & 1) * w.seventh_rank +
+             static_cast<int>((open >> bit) & 1) * open_file_bonus +
+             static_cast<int>((half_open >> bit) & 1) * half_open_file_bonus;
     }
-    if (slot < end) visit(static_cast<unsigned>(slot[0]));
+    return t;
+}
+
+template <const PhaseWeights &w> int evaluate_phase() {
+    // material and tables of everything but the kings, kept by make_move
+    int score = material_sum; // from white's point of view
+    const int king[2] = {black_king_square, white_king_square};
+    if constexpr (w.king_safety)
+        score += white_king_table[king[white]] - black_king_table[king[black]];
+    else
+        score += endgame_king_table[king[white]] - endgame_king_table[king[black]];
+
+    const PawnSet white_pawns = set_of(white_pawn);
+    const PawnSet black_pawns = set_of(black_pawn); // seen from white's side
     // each side's pawns seen from its own side, by colour
     const PawnSet pawns[2] = {flip_ranks(black_pawns), white_pawns};
 
@@ -370,31 +332,27 @@ template <const PhaseWeights &w> int evaluate_phase() {
                                flip_ranks(black_beside_down), flip_ranks(white_beside_up));
 
     // queens out before the minor pieces
-    for (int i = 0; i < queen_total; ++i) {
-        const int s = queens[i];
-        const int c = board[s] & 1;
-        const int *homes = minor_homes[c];
-        if (s != queen_home[c] &&
-            (square_move_count[homes[0]] == 0 || square_move_count[homes[1]] == 0 ||
-             square_move_count[homes[2]] == 0 || square_move_count[homes[3]] == 0))
-            score -= signed_for(c, queen_value - undeveloped_queen_value);
+    if constexpr (w.queen_development) {
+        for (int c = 0; c < 2; ++c) {
+            const int *homes = minor_homes[c];
+            if (square_move_count[homes[0]] != 0 && square_move_count[homes[1]] != 0 &&
+                square_move_count[homes[2]] != 0 && square_move_count[homes[3]] != 0)
+                continue;
+            const PawnSet out =
+                set_of(c == white ? white_queen : black_queen) & ~squares.bit[queen_home[c]];
+            if (out != 0)
+                score -= signed_for(c, (queen_value - undeveloped_queen_value) * count_pawns(out));
+        }
     }
 
-    // rooks: seventh rank, open and half-open files
-    for (int i = 0; i < rook_total; ++i) {
-        const int s = rooks[i];
-        const int c = board[s] & 1;
-        const int f = squares.file[s];
-        int t = squares.relative_rank[c][s] == 7 ? w.seventh_rank : 0;
-        if (!has_pawn(pawns[c], f))
-            t += has_pawn(pawns[c ^ 1], f) ? half_open_file_bonus : open_file_bonus;
-        score += signed_for(c, t);
-    }
+    // rooks: seventh rank, open and half-open files (both sides seen from
+    // white's side: white's seventh rank is bit rank 6, black's bit rank 1)
+    score += rook_terms<w>(set_of(white_rook), rank_7, white_files, black_files);
+    score -= rook_terms<w>(set_of(black_rook), rank_2, black_files, white_files);
 
     if constexpr (w.king_safety) {
         // king shelter and castling
         const int castled[2] = {black_castled, white_castled};
-        const int king[2] = {black_king_square, white_king_square};
         for (int c = 0; c < 2; ++c) {
             const int s = king[c];
             const int f = squares.file[s];
@@ -420,7 +378,7 @@ template <const PhaseWeights &w> int evaluate_phase() {
         // kings on opposite wings: pawn storms and open files towards each king;
         // a storm file counts the rank of the enemy's rearmost pawn seen from
         // the enemy's side, 7 without enemy pawns as on a guard file (seen from
-        // white's side this is storm_table of black's rear rank)
+        // white's side: 9 less the absolute rank of black's rearmost pawn)
         const int kf[2] = {squares.file[king[black]], squares.file[king[white]]};
         if (kf[white] - kf[black] > 2 || kf[black] - kf[white] > 2) {
             for (int c = 0; c < 2; ++c) {

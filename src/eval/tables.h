@@ -1,4 +1,5 @@
-// The evaluation's constant tables: material values and piece-square tables.
+// The evaluation's constant tables beyond the material (position/material.h):
+// the kings' piece-square tables and the opening's queen value.
 //
 // Piece-square tables are written as boards, rank 8 at the top and the a-file
 // on the left, and expanded into the 144-square mailbox (frame entries 0), so
@@ -7,75 +8,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
+#include "position/material.h"
 #include "position/types.h"
 
-// Material, the same in every phase. The knight moves as a nightrider, which
-// makes it worth far more than an orthodox knight.
-constexpr int pawn_value = 100;
-constexpr int knight_value = 660;
-constexpr int bishop_value = 325;
-constexpr int rook_value = 500;
-constexpr int queen_value = 900;
 constexpr int undeveloped_queen_value = 896; // opening: queen out before the minor pieces
 
-using BoardTable = std::array<int, 64>;           // rank 8 first, a to h
-using MailboxTable = std::array<int, board_size>; // by square number
-
-// Expands a table printed as a board into the mailbox.
-constexpr MailboxTable board_table(const BoardTable &rows) {
-    MailboxTable table{};
-    for (int row = 0; row < 8; ++row)
-        for (int file = 0; file < 8; ++file)
-            table[square_of(file, 7 - row)] = rows[8 * row + file];
-    return table;
-}
-
 // clang-format off
-constexpr MailboxTable bishop_table = board_table({
-     -5,  -5,  -5,  -5,  -5,  -5,  -5,  -5,  // 8
-     -5,  10,   5,  10,  10,   5,  10,  -5,  // 7
-     -5,   5,   3,  12,  12,   3,   5,  -5,  // 6
-     -5,   3,  12,   3,   3,  12,   3,  -5,  // 5
-     -5,   3,  12,   3,   3,  12,   3,  -5,  // 4
-     -5,   5,   3,  12,  12,   3,   5,  -5,  // 3
-     -5,  10,   5,  10,  10,   5,  10,  -5,  // 2
-     -5,  -5,  -5,  -5,  -5,  -5,  -5,  -5,  // 1
-});
-
-constexpr MailboxTable knight_table = board_table({
-    -10,  -5,  -5,  -5,  -5,  -5,  -5, -10,  // 8
-     -5,   0,   0,   3,   3,   0,   0,  -5,  // 7
-     -5,   0,   5,   5,   5,   5,   0,  -5,  // 6
-     -5,   0,   5,  10,  10,   5,   0,  -5,  // 5
-     -5,   0,   5,  10,  10,   5,   0,  -5,  // 4
-     -5,   0,   5,   5,   5,   5,   0,  -5,  // 3
-     -5,   0,   0,   3,   3,   0,   0,  -5,  // 2
-    -10,  -5,  -5,  -5,  -5,  -5,  -5, -10,  // 1
-});
-
-constexpr MailboxTable white_pawn_table = board_table({
-      0,   0,   0,   0,   0,   0,   0,   0,  // 8
-      5,  10,  15,  20,  20,  15,  10,   5,  // 7
-      4,   8,  12,  16,  16,  12,   8,   4,  // 6
-      3,   6,   9,  12,  12,   9,   6,   3,  // 5
-      2,   4,   6,   8,   8,   6,   4,   2,  // 4
-      1,   2,   3,   4,   4,   3,   2,   1,  // 3
-      0,   0,   0,  -5,  -5,   0,   0,   0,  // 2
-      0,   0,   0,   0,   0,   0,   0,   0,  // 1
-});
-
-constexpr MailboxTable black_pawn_table = board_table({
-      0,   0,   0,   0,   0,   0,   0,   0,  // 8
-      0,   0,   0,  -5,  -5,   0,   0,   0,  // 7
-      1,   2,   3,   4,   4,   3,   2,   1,  // 6
-      2,   4,   6,   8,   8,   6,   4,   2,  // 5
-      3,   6,   9,  12,  12,   9,   6,   3,  // 4
-      4,   8,  12,  16,  16,  12,   8,   4,  // 3
-      5,  10,  15,  20,  20,  15,  10,   5,  // 2
-      0,   0,   0,   0,   0,   0,   0,   0,  // 1
-});
-
 constexpr MailboxTable white_king_table = board_table({
     -55, -55, -89, -89, -89, -89, -55, -55,  // 8
     -34, -34, -55, -55, -55, -55, -34, -34,  // 7
@@ -110,34 +50,6 @@ constexpr MailboxTable endgame_king_table = board_table({
 });
 // clang-format on
 
-// Pawn-storm weights by the absolute rank of black's rearmost pawn on a file
-// near the white king: 9 - rank, the number of ranks that pawn stands from
-// white's back rank. Only entries 2 to 7 are read. For either colour this is
-// the enemy's rearmost pawn's rank counted from its own side, which is how
-// the evaluation keeps its rear ranks.
-constexpr std::array<int, 9> storm_table = {0, 8, 7, 6, 5, 4, 3, 2, 1};
-
-constexpr bool storm_table_counts_ranks() {
-    for (int rank = 1; rank <= 8; ++rank)
-        if (storm_table[rank] != 9 - rank) return false;
-    return true;
-}
-static_assert(storm_table_counts_ranks());
-
-// True when the table's value on rank r equals the other table's on rank
-// 9 - r of the same file, for every playing square.
-constexpr bool is_vertical_mirror(const MailboxTable &a, const MailboxTable &b) {
-    for (int rank = 0; rank < 8; ++rank)
-        for (int file = 0; file < 8; ++file)
-            if (a[square_of(file, rank)] != b[square_of(file, 7 - rank)]) return false;
-    return true;
-}
-
-// The black tables are the white ones seen from the other side, and the
-// shared tables look the same from both sides, so one lookup at the piece's
-// own square is right for either colour.
-static_assert(is_vertical_mirror(white_pawn_table, black_pawn_table));
+// The black king's table is the white one seen from the other side.
 static_assert(is_vertical_mirror(white_king_table, black_king_table));
-static_assert(is_vertical_mirror(bishop_table, bishop_table));
-static_assert(is_vertical_mirror(knight_table, knight_table));
 static_assert(is_vertical_mirror(endgame_king_table, endgame_king_table));

@@ -1,12 +1,15 @@
 // POSIX implementations of the clock, input-polling and signal services.
 #include "platform/platform.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 WallTime get_wall_time() {
     timespec now{};
@@ -50,3 +53,96 @@ unsigned input_pending() {
 }
 
 void ignore_interrupt_signal() { signal(SIGINT, SIG_IGN); }
+
+// The file that a termination signal is to remove: its name, and whether it
+// is set (both written only while those signals are blocked).
+static char unique_file_name[256];
+static volatile sig_atomic_t unique_file_armed = 0;
+
+constexpr int removal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+static void remove_file_and_die(int signal_number) {
+    if (unique_file_armed) unlink(unique_file_name);
+    // the handler was reset on entry: the signal, raised again, takes its
+    // default action once the handler returns and unblocks it
+    raise(signal_number);
+}
+
+static void block_removal_signals(sigset_t *saved) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : removal_signals)
+        sigaddset(&blocked, signal_number);
+    sigprocmask(SIG_BLOCK, &blocked, saved);
+}
+
+static void install_removal_handlers() {
+    for (int signal_number : removal_signals) {
+        struct sigaction current {};
+        // an ignored signal stays ignored, one handled elsewhere stays theirs
+        if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = remove_file_and_die;
+        sigemptyset(&action.sa_mask);
+        for (int other : removal_signals)
+            sigaddset(&action.sa_mask, other);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+FILE *create_unique_file(const char *prefix, char *name, size_t name_size) {
+    install_removal_handlers();
+    const long pid = static_cast<long>(getpid());
+    for (int attempt = 0; attempt < unique_file_attempts; ++attempt) {
+        int length = attempt == 0
+                         ? std::snprintf(name, name_size, "%s%ld.tmp", prefix, pid)
+                         : std::snprintf(name, name_size, "%s%ld-%d.tmp", prefix, pid, attempt);
+        if (length < 0 || static_cast<size_t>(length) >= name_size ||
+            static_cast<size_t>(length) >= sizeof unique_file_name)
+            return nullptr;
+        // created and armed with the signals held back, so that a signal
+        // never finds a file it does not know of, nor removes another's
+        sigset_t saved;
+        block_removal_signals(&saved);
+        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            std::memcpy(unique_file_name, name, static_cast<size_t>(length) + 1);
+            unique_file_armed = 1;
+        }
+        const int open_error = errno;
+        sigprocmask(SIG_SETMASK, &saved, nullptr);
+        if (fd >= 0) {
+            FILE *file = fdopen(fd, "wb");
+            if (file == nullptr) {
+                close(fd);
+                remove_unique_file(name);
+            }
+            return file;
+        }
+        if (open_error != EEXIST) return nullptr;
+    }
+    return nullptr;
+}
+
+bool rename_unique_file(const char *name, const char *to) {
+    sigset_t saved;
+    block_removal_signals(&saved);
+    const bool renamed = std::rename(name, to) == 0;
+    if (renamed) unique_file_armed = 0;
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    return renamed;
+}
+
+void remove_unique_file(const char *name) {
+    sigset_t saved;
+    block_removal_signals(&saved);
+    std::remove(name);
+    unique_file_armed = 0;
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+void ignore_file_size_signal() {
+    signal(SIGXFSZ, SIG_IGN);
+}

@@ -1,7 +1,9 @@
 // The few operating-system services the engine needs, over POSIX.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // A wall-clock reading: whole seconds since the epoch and milliseconds 0..999.
 struct WallTime {
@@ -23,3 +25,22 @@ int64_t calendar_seconds();
 unsigned input_pending();
 // From now on the interrupt signal (SIGINT) is ignored.
 void ignore_interrupt_signal();
+constexpr int unique_file_attempts = 100; // names tried by create_unique_file
+
+// Creates a file of a name no other file has (prefix, the process id, a
+// number should that name be taken, and ".tmp") in the working directory,
+// exclusively, so that no other run can share it, and opens it for binary
+// writing; name receives its name. Until the file is renamed or removed
+// below, a hang-up, interrupt, quit or termination signal removes it before
+// the signal ends the process (a signal that is ignored or has a handler
+// of its own is left as it is). nullptr when no file can be created (an
+// error other than a name taken, or all of unique_file_attempts names taken).
+FILE *create_unique_file(const char *prefix, char *name, size_t name_size);
+// Renames the file made by create_unique_file over to (replacing it in one
+// step); false on failure, when the file stays where it was.
+bool rename_unique_file(const char *name, const char *to);
+// Removes the file made by create_unique_file.
+void remove_unique_file(const char *name);
+// From now on a write beyond the file-size limit raises no signal (which
+// would end the process silently); the write fails instead.
+void ignore_file_size_signal();

@@ -42,6 +42,11 @@ static HashKey random_key() {
 }
 
 void init_hash_keys() {
+    // The generator is never reseeded, so a second fill would draw other
+    // keys: the tables are filled on the first call only.
+    static bool filled = false;
+    if (filled) return;
+    filled = true;
     for (int square = 0; square < board_size; ++square) {
         piece_keys[off_board][square] = HashKey{0, 0};
         piece_keys[empty][square] = HashKey{0, 0};

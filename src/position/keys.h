@@ -14,7 +14,7 @@ extern HashKey side_keys[2];                   // by side_to_move
 
 // Next 32-bit word of the engine's own fixed-seed generator.
 uint32_t random32();
-// Fills every key table; runs once per process.
+// Fills every key table on its first call; later calls keep the keys.
 void init_hash_keys();
 // The full key of the current position, computed from scratch.
 HashKey compute_position_key();

@@ -3,11 +3,19 @@
 #include "position/makemove.h"
 
 #include "position/keys.h"
+#include "position/material.h"
 #include "position/position.h"
 
 namespace {
 
 inline bool is_pawn(int code) { return code == white_pawn || code == black_pawn; }
+
+inline uint64_t bit_of(int square) {
+    return square_bits.bit[square];
+}
+inline int value_of(int code, int square) {
+    return material_values.value[code][square];
+}
 
 // The first move of a king switches both castling terms of its side to
 // index 0. A rook leaving home switches nothing, so keys are path-dependent
@@ -26,6 +34,8 @@ inline void move_castling_rook(int rook, int from, int to) {
     xor_key(position_key, piece_keys[rook][from]);
     xor_key(position_key, piece_keys[rook][to]);
     board[to] = rook;
+    piece_sets[rook] ^= bit_of(from) | bit_of(to);
+    material_sum += value_of(rook, to) - value_of(rook, from);
     ++square_move_count[from];
     ++square_move_count[to];
     const int slot = square_slot[from];
@@ -37,6 +47,8 @@ inline void move_castling_rook(int rook, int from, int to) {
 inline void unmove_castling_rook(int rook, int from, int to) {
     board[from] = rook;
     board[to] = empty;
+    piece_sets[rook] ^= bit_of(from) | bit_of(to);
+    material_sum -= value_of(rook, to) - value_of(rook, from);
     --square_move_count[from];
     --square_move_count[to];
     square_slot[from] = square_slot[to];
@@ -66,6 +78,12 @@ void make_move(MoveList list, int i) {
     xor_key(position_key, side_keys[0]);
     xor_key(position_key, side_keys[1]);
 
+    // material and piece sets, common part: the mover from F to T, the
+    // victim (or nothing) off T
+    material_sum += value_of(mover, to) - value_of(mover, from) - value_of(victim, to);
+    piece_sets[mover] ^= bit_of(from) | bit_of(to);
+    piece_sets[victim] ^= bit_of(to);
+
     fifty_saved[ply] = fifty_count;
     if (is_pawn(mover))
         fifty_count = 0;
@@ -90,6 +108,9 @@ void make_move(MoveList list, int i) {
             ++square_move_count[to];
             xor_key(position_key, piece_keys[mover][to]);
             xor_key(position_key, piece_keys[promoted][to]);
+            piece_sets[mover] ^= bit_of(to);
+            piece_sets[promoted] ^= bit_of(to);
+            material_sum += value_of(promoted, to) - value_of(mover, to);
             board[to] = promoted;
             board[from] = empty;
             ++square_move_count[from];
@@ -100,6 +121,8 @@ void make_move(MoveList list, int i) {
             board[to] = mover;
             ep_square = 0;
             xor_key(position_key, piece_keys[victim_pawn][victim_square]);
+            piece_sets[victim_pawn] ^= bit_of(victim_square);
+            material_sum -= value_of(victim_pawn, victim_square);
             board[from] = empty;
             board[victim_square] = empty;
             ++square_move_count[to];
@@ -189,6 +212,10 @@ void unmake_move(MoveList list, int i) {
             board[to] = empty;
             board[from] = piece;
             board[victim_square] = piece == white_pawn ? black_pawn : white_pawn;
+            piece_sets[piece] ^= bit_of(from) | bit_of(to);
+            piece_sets[board[victim_square]] ^= bit_of(victim_square);
+            material_sum -= value_of(piece, to) - value_of(piece, from) -
+                            value_of(board[victim_square], victim_square);
             --square_move_count[to];
             --square_move_count[from];
             --square_move_count[victim_square];
@@ -198,6 +225,9 @@ void unmake_move(MoveList list, int i) {
         } else {
             board[to] = victim;
             board[from] = piece;
+            piece_sets[piece] ^= bit_of(from) | bit_of(to);
+            piece_sets[victim] ^= bit_of(to);
+            material_sum -= value_of(piece, to) - value_of(piece, from) - value_of(victim, to);
             --square_move_count[to];
             --square_move_count[from];
         }
@@ -208,6 +238,9 @@ void unmake_move(MoveList list, int i) {
         white_king_square = from;
         board[to] = victim;
         board[from] = white_king;
+        piece_sets[white_king] ^= bit_of(from) | bit_of(to);
+        piece_sets[victim] ^= bit_of(to);
+        material_sum += value_of(victim, to);
         --square_move_count[to];
         --square_move_count[from];
         if (move.castle == castle_white_short) {
@@ -221,6 +254,9 @@ void unmake_move(MoveList list, int i) {
         black_king_square = from;
         board[to] = victim;
         board[from] = black_king;
+        piece_sets[black_king] ^= bit_of(from) | bit_of(to);
+        piece_sets[victim] ^= bit_of(to);
+        material_sum += value_of(victim, to);
         --square_move_count[to];
         --square_move_count[from];
         if (move.castle == castle_black_short) {
@@ -231,9 +267,21 @@ void unmake_move(MoveList list, int i) {
             black_castled = 0;
         }
     } else {
+        const int mover = move.promoted != 0 ? ((piece & 1) ? white_pawn : black_pawn) : piece;
         board[to] = victim;
-        board[from] = move.promoted != 0 ? ((piece & 1) ? white_pawn : black_pawn) : piece;
+        board[from] = mover;
+        piece_sets[piece] ^= bit_of(to);
+        piece_sets[mover] ^= bit_of(from);
+        piece_sets[victim] ^= bit_of(to);
+        material_sum -= value_of(piece, to) - value_of(mover, from) - value_of(victim, to);
         --square_move_count[to];
         --square_move_count[from];
     }
+}
+
+void make_game_move(Move move) {
+    MoveList list;
+    list[0] = move;
+    make_move(list, 0);
+    rebuild_piece_list();
 }

@@ -12,19 +12,19 @@
 int64_t perft_nodes = 0;
 
 void move_to_text(char *text, Move move) {
-    const int from = move.from - 26;
-    const int to = move.to - 26;
-    const int from_rank = from / 12, from_file = from - 12 * from_rank;
-    const int to_rank = to / 12, to_file = to - 12 * to_rank;
-    auto on_board = [](int rank, int file) { return rank >= 0 && rank < 8 && file >= 0 && file < 8; };
-    if (!on_board(from_rank, from_file) || !on_board(to_rank, to_file)) {
+    // a square of the frame (or beyond it) has a file or rank outside 0..7
+    auto on_board = [](int square) {
+        return rank_of(square) >= 0 && rank_of(square) < 8 && file_of(square) >= 0 &&
+               file_of(square) < 8;
+    };
+    if (!on_board(move.from) || !on_board(move.to)) {
         std::memcpy(text, "xxxx", 5);
         return;
     }
-    text[0] = static_cast<char>('a' + from_file);
-    text[1] = static_cast<char>('1' + from_rank);
-    text[2] = static_cast<char>('a' + to_file);
-    text[3] = static_cast<char>('1' + to_rank);
+    text[0] = static_cast<char>('a' + file_of(move.from));
+    text[1] = static_cast<char>('1' + rank_of(move.from));
+    text[2] = static_cast<char>('a' + file_of(move.to));
+    text[3] = static_cast<char>('1' + rank_of(move.to));
     int length = 4;
     switch (move.promoted) {
     case 0:

@@ -1,8 +1,9 @@
 // The global position and the two operations that set it up.
 #include "position/position.h"
 
+#include "game/game.h"
 #include "position/keys.h"
-#include "search/search.h"
+#include "position/material.h"
 
 int board[board_size];
 int piece_list[max_piece_slots];
@@ -23,6 +24,8 @@ HashKey key_history[key_history_size];
 int history_count;
 int non_pawn_count;
 bool captures_only;
+uint64_t piece_sets[piece_code_count];
+int material_sum;
 
 // Frame squares 0, empty squares 13, the pieces in their usual array.
 constexpr int F = off_board;
@@ -55,18 +58,25 @@ void new_game() {
     black_castled = 0;
     fifty_count = 0;
     history_count = 0;
-    game_result = result_none;
     captures_only = false;
     non_pawn_count = 14;
-
-    post_thinking = true;
-    moves_per_control = 30;
-    minutes_per_game = 10;
-    base_time = 10 * 6000;
-    time_bank = 0;
+    reset_game_state();
 
     rebuild_piece_list();
     position_key = compute_position_key();
+}
+
+// The piece sets and the material sum of the board as it stands.
+static void count_material(uint64_t sets[piece_code_count], int *sum) {
+    for (int code = 0; code < piece_code_count; ++code)
+        sets[code] = 0;
+    *sum = 0;
+    for (int square = first_square; square <= last_square; ++square) {
+        const int code = board[square];
+        if (code == off_board || code == empty) continue;
+        sets[code] |= square_bits.bit[square];
+        *sum += material_values.value[code][square];
+    }
 }
 
 void set_up_position(const int codes[board_size]) {
@@ -112,6 +122,7 @@ void rebuild_piece_list() {
         }
     }
     piece_count = n;
+    count_material(piece_sets, &material_sum);
 }
 
 // The key without castling terms; the castling terms are path-dependent
@@ -174,5 +185,11 @@ bool position_is_ok() {
     }
     if (history_count < 0 || history_count > key_history_size) return false;
     if (fifty_count < 0 || non_pawn_count < 0) return false;
+    uint64_t sets[piece_code_count];
+    int sum = 0;
+    count_material(sets, &sum);
+    if (sum != material_sum) return false;
+    for (int code = off_board; code < empty; ++code)
+        if (sets[code] != piece_sets[code]) return false;
     return key_is_consistent();
 }

@@ -30,7 +30,26 @@ extern HashKey key_history[key_history_size]; // keys before each move made sinc
 extern int history_count;                 // valid entries of key_history
 extern int non_pawn_count;                // knights, bishops, rooks, queens not yet captured (14 at start)
 extern bool captures_only;                // the generator emits only captures and promotions
+// Kept for the evaluation by make and unmake, rebuilt from the board by
+// rebuild_piece_list: every piece code's squares as a set (bit 8 * rank +
+// file, a1 = bit 0; the entry of `empty` is scratch), and the sum of
+// material_values (position/material.h) over the board. unmake_move takes both
+// back by the same terms (the kings' values are 0).
+extern uint64_t piece_sets[piece_code_count];
+extern int material_sum;
 extern const int start_position[board_size];
+
+// The bit of a square in piece_sets, 0 for frame squares.
+struct SquareBits {
+    uint64_t bit[board_size];
+};
+constexpr SquareBits build_square_bits() {
+    SquareBits t{};
+    for (int s = first_square; s <= last_square; ++s)
+        if (file_of(s) < 8) t.bit[s] = uint64_t{1} << (8 * rank_of(s) + file_of(s));
+    return t;
+}
+inline constexpr SquareBits square_bits = build_square_bits();
 
 // Sets up the start position and resets the game state and time control.
 void new_game();
@@ -40,12 +59,9 @@ void new_game();
 // no en-passant square, fifty_count 0, no earlier positions, no game result.
 // The king squares come from the first king of each colour found, a1 to h8.
 void set_up_position(const int codes[board_size]);
-// Renumbers piece_list and square_slot from the board, a1 to h8.
+// Renumbers piece_list and square_slot from the board, a1 to h8, and
+// rebuilds piece_sets and material_sum.
 void rebuild_piece_list();
 // Recomputes the piece list, king squares and counters from the board and
 // compares them with the incremental state (for asserts and tests).
 bool position_is_ok();
-
-// Colour helpers on a code that is known to be a piece (not 0, not 13).
-constexpr bool is_white_piece(int code) { return code != empty && (code & 1); }
-constexpr bool is_black_piece(int code) { return code != off_board && !(code & 1); }

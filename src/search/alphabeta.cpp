@@ -11,10 +11,9 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/position.h"
+#include "search/hash.h"
 #include "search/ordering.h"
 #include "search/search.h"
-#include "search/table.h"
-#include "search/think.h"
 #include "search/timing.h"
 
 namespace {
@@ -253,7 +252,7 @@ Move root_search(int depth) {
             if (score + root_drop_margin < previous_root_score) score_dropped = true;
             store_hash(iteration_depth, score, move, bound_exact);
             update_pv(move);
-            if (post_thinking && iteration_depth >= 3) print_thinking(score);
+            if (post_thinking && iteration_depth >= first_posted_iteration) print_thinking(score);
         }
     }
 
@@ -290,7 +289,7 @@ namespace {
 
 int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *made) {
     // time and input check
-    if (iteration_depth > 3 && (node_count & 4095) == 0) {
+    if (iteration_depth > untimed_iterations && (node_count & (time_check_interval - 1)) == 0) {
         check_time();
         if (stop_search) return 0;
     }
@@ -315,7 +314,8 @@ int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *m
     if (in_check) {
         // check extension
         if (ply < check_extension_plies) extension = 1;
-    } else if (null_allowed && non_pawn_count >= 5 && depth >= 3) {
+    } else if (null_allowed && non_pawn_count >= null_move_min_pieces &&
+               depth >= null_move_min_depth) {
         // null move: pass, and see whether a reduced search still fails high
         const HashKey saved_key = position_key;
         const int saved_ep = ep_square;
@@ -328,7 +328,7 @@ int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *m
         side_to_move ^= 1;
         ply++;
         ep_square = 0;
-        const int score = -search_node(-beta, -beta + 1, depth - 3, false,
+        const int score = -search_node(-beta, -beta + 1, depth - null_move_reduction, false,
                                        made == nullptr ? nullptr : &known_safe);
         ply--;
         ep_square = saved_ep;

@@ -1,16 +1,20 @@
 // The transposition table: sizing, probing, storing and the principal
 // variation read back from it.
+#include "search/hash.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/driver.h"
 #include "position/attack.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/search.h"
-#include "search/table.h"
+
+int32_t hash_size = 0;
+HashEntry *hash_table = nullptr;
+uint64_t hash_mask = 0;
 
 uint64_t hash_entries_for_size(int64_t size) {
     if (size == 0) size = 8;
@@ -21,19 +25,19 @@ uint64_t hash_entries_for_size(int64_t size) {
     return entries;
 }
 
-void allocate_hash_table() {
+bool allocate_hash_table() {
     if (hash_size == 0) hash_size = 8;
     const uint64_t entries = hash_entries_for_size(hash_size);
     if (entries > max_hash_entries) {
         std::fprintf(stderr, "Hash size %d is too large: at most %llu hash entries are possible\n",
                      hash_size, static_cast<unsigned long long>(max_hash_entries));
-        shutdown_program(1);
+        return false;
     }
     const uint64_t bytes = entries * hash_entry_bytes;
     hash_table = static_cast<HashEntry *>(std::malloc(bytes));
     if (hash_table == nullptr) {
         std::fprintf(stderr, "Couldn't allocate memory for hash tables!\n");
-        shutdown_program(1);
+        return false;
     }
     hash_mask = entries - 1;
     std::printf("\nMemory Allocation:\n");
@@ -41,6 +45,7 @@ void allocate_hash_table() {
                 static_cast<unsigned long>(entries), static_cast<unsigned long>(hash_entry_bytes),
                 static_cast<unsigned long>(bytes / 1024));
     clear_hash_table();
+    return true;
 }
 
 void free_hash_table() {
@@ -81,7 +86,7 @@ ProbeVerdict probe_hash(int alpha, int beta, int depth, Move *hash_move, int *va
     const int score = score_from_table(entry.score, ply);
     // An upper bound from nearly full depth says a null move would fail too.
     ProbeVerdict verdict = probe_miss;
-    if (entry.depth >= depth - 2 && score < beta && entry.bound == bound_upper)
+    if (entry.depth >= depth - null_probe_margin && score < beta && entry.bound == bound_upper)
         verdict = probe_no_null;
     if (entry.depth < depth) return verdict;
     if (entry.bound == bound_upper && score <= alpha) {

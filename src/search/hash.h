@@ -1,8 +1,10 @@
-// The transposition table.
+// The transposition table: its size and allocation, probing and filling, and
+// the principal variation rebuilt from it.
 #pragma once
 
 #include <cstdint>
 
+#include "position/position.h"
 #include "position/types.h"
 
 enum Bound : uint8_t {
@@ -22,13 +24,58 @@ struct HashEntry {
 };
 static_assert(sizeof(HashEntry) == 24, "a table entry is 24 bytes");
 
-extern HashEntry *hash_table;   // the table, hash_mask + 1 entries
-extern uint64_t hash_mask;      // entries - 1
+// Size of one entry in bytes, as the sizing rule and the memory report count it.
+constexpr uint64_t hash_entry_bytes = 24;
+// The largest table: key_low (32 bits) must be able to index every entry.
+constexpr uint64_t max_hash_entries = uint64_t{1} << 32;
+// An upper bound stored at most this many plies shallower than the node
+// still tells it that a null move would not reach beta.
+constexpr int null_probe_margin = 2;
 
+// What a probe tells the node.
+enum ProbeVerdict : int {
+    probe_miss = 0,    // go on
+    probe_no_null = 1, // go on, but a null move would not reach beta
+    probe_cut = 2,     // return the value
+};
+
+extern int32_t hash_size;     // value of "-hash"; 0 selects the default
+extern HashEntry *hash_table; // the table, hash_mask + 1 entries
+extern uint64_t hash_mask;    // entries - 1
+
+// Number of entries for a "-hash" size (0 selects 8): the smallest power of
+// two 2^k, k >= 1, whose 24-byte entries exceed hash_size << 19 bytes.
+uint64_t hash_entries_for_size(int64_t size);
 // Sizes the table from hash_size, prints the memory report and clears it;
-// ends the program with exit code 1 when the size is refused or unavailable.
-void allocate_hash_table();
+// false, after the error line on standard error, when the size is refused or
+// the memory unavailable (the caller then ends the program with exit code 1).
+bool allocate_hash_table();
 // Releases the table (harmless when it was never allocated).
 void free_hash_table();
 // Sets the depth of every entry to 0 ("new").
 void clear_hash_depths();
+// Zeroes every entry (used by tests and the benchmark for a fresh table).
+void clear_hash_table();
+
+// The entry the current position maps to.
+inline HashEntry &hash_slot() {
+    return hash_table[position_key.low & hash_mask];
+}
+
+// Starts loading the current position's entry into the cache, so that the
+// probe at the next node does not wait for memory.
+inline void prefetch_hash_slot() {
+    __builtin_prefetch(&hash_slot());
+}
+
+// Probes the entry of the current position (at the current ply) for a node
+// with this window and depth; fills *hash_move and, on a cut, *value.
+ProbeVerdict probe_hash(int alpha, int beta, int depth, Move *hash_move, int *value);
+// Stores a result for the current position under the depth-preferred rule.
+void store_hash(int depth, int score, Move move, int bound);
+// Mate scores relative to the node at ply p, and back.
+int score_to_table(int score, int at_ply);
+int score_from_table(int score, int at_ply);
+// Extends row 1 of pv_table with up to n moves found in the table, from the
+// current position (the root, ply 1).
+void pv_from_hash(int n);

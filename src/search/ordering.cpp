@@ -9,6 +9,24 @@
 #include "position/position.h"
 #include "search/search.h"
 
+const int order_values[piece_code_count] = {
+    0,        // off_board
+    100, 100, // pawns
+    310, 310, // nightriders
+    0,   0,   // kings
+    500, 500, // rooks
+    955, 955, // queens
+    325, 325, // bishops
+    0,        // empty
+};
+int history_scores[board_size][board_size];
+Move killer1[max_ply];
+Move killer2[max_ply];
+Move killer3[max_ply];
+int killer1_score[max_ply];
+int killer2_score[max_ply];
+bool follow_pv = false;
+
 namespace {
 
 // The fields same_move compares (from, to, promoted), read as one word with
@@ -41,22 +59,22 @@ void order_moves(const Move *list, int *scores, int count, Move hash_move) {
         const Move &move = list[i];
         const uint32_t id = identity(move);
         // captures: most valuable victim, least valuable attacker
-        int score = move.captured == empty
-                        ? 0
-                        : order_values[move.captured] - order_values[board[move.from]] + 1000;
+        int score = move.captured == empty ? 0
+                                           : order_values[move.captured] -
+                                                 order_values[board[move.from]] + capture_bonus;
         if (pv_mode) {
-            if (id == hash) score += 990000;
+            if (id == hash) score += line_hash_bonus;
             if (id == line_move) {
                 // the previous iteration's move at this ply goes first
-                scores[i] = score + 1000000;
+                scores[i] = score + line_move_bonus;
                 line_found = true;
                 continue;
             }
         } else {
-            score += id == hash ? 1001000 : 0;
+            score += id == hash ? hash_move_bonus : 0;
         }
         score += history_scores[move.from][move.to] >> history_shift;
-        score += id == k1 ? 1000 : id == k2 ? 500 : id == k3 ? 250 : 0;
+        score += id == k1 ? killer1_bonus : id == k2 ? killer2_bonus : id == k3 ? killer3_bonus : 0;
         scores[i] = score;
     }
     // Once a node misses the line, everything below it scores normally.

@@ -9,6 +9,15 @@
 // pick-best loop).
 constexpr int history_limit = 1 << 30;
 
+// Ordering scores: the capture value (victim less attacker) plus these.
+constexpr int capture_bonus = 1000;      // every capture, so that it stays above 0
+constexpr int hash_move_bonus = 1001000; // the table's move, ahead of everything
+constexpr int line_hash_bonus = 990000;  // the table's move while the line is followed
+constexpr int line_move_bonus = 1000000; // the previous iteration's move at this ply
+constexpr int killer1_bonus = 1000;      // the best killer of the ply
+constexpr int killer2_bonus = 500;       // the second killer
+constexpr int killer3_bonus = 250;       // the third killer
+
 extern const int order_values[piece_code_count];   // capture value by piece code
 extern int history_scores[board_size][board_size]; // by from and to square; sums of depths
 extern Move killer1[max_ply];                      // best killer move of each ply

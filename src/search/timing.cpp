@@ -1,9 +1,14 @@
 // How long to think, and when to stop.
 #include "search/timing.h"
 
-#include "driver/driver.h"
+#include "game/game.h"
 #include "platform/platform.h"
 #include "search/search.h"
+
+int time_for_move = 0;
+bool may_extend_time = false;
+WallTime start_time = {0, 0};
+bool clock_disabled = false;
 
 void allocate_time() {
     if (moves_per_control != 0) {

@@ -1,7 +1,12 @@
 // Time allocation for a move and the clock and input check inside the search.
 #pragma once
 
-extern bool clock_disabled; // fixed-depth searches: the check never stops the search
+#include "platform/platform.h"
+
+extern int time_for_move;    // allotment of the current move, centiseconds
+extern bool may_extend_time; // the one doubling of time_for_move is still available
+extern WallTime start_time;  // taken by the driver just before think
+extern bool clock_disabled;  // fixed-depth searches: the check never stops the search
 
 // Sets time_for_move from the time-control state (and draws on time_bank).
 void allocate_time();

@@ -16,13 +16,8 @@
 #include "position/position.h"
 #include "support/process.h"
 
-void init_keys_once() {
-    const HashKey &probe = piece_keys[white_pawn][a1];
-    if (probe.low == 0 && probe.high == 0) init_hash_keys();
-}
-
 void BookDirTest::SetUp() {
-    init_keys_once();
+    init_hash_keys();
     char buffer[PATH_MAX];
     ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
     saved_directory = buffer;
@@ -117,11 +112,10 @@ std::vector<HashKey> play_moves(const std::vector<std::string> &moves) {
     new_game();
     std::vector<HashKey> keys;
     for (const std::string &text : moves) {
-        MoveList list;
-        EXPECT_TRUE(text_to_move(text.c_str(), &list[0])) << text;
-        if (list[0].from == 0) break;
-        make_move(list, 0);
-        rebuild_piece_list();
+        Move move = no_move;
+        EXPECT_TRUE(text_to_move(text.c_str(), &move)) << text;
+        if (move.from == 0) break;
+        make_game_move(move);
         keys.push_back(position_key);
     }
     return keys;

@@ -10,9 +10,6 @@
 #include "book/book.h"
 #include "position/types.h"
 
-// Fills the key tables once per process (a second fill would change the keys).
-void init_keys_once();
-
 // Runs each test in a fresh temporary directory and puts the working
 // directory and the book flag back afterwards.
 class BookDirTest : public ::testing::Test {

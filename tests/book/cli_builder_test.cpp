@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "book/book.h"
+#include "book/pgn.h"
 #include "book_test_util.h"
+#include "platform/platform.h"
 #include "position/position.h"
 #include "support/process.h"
 
@@ -31,7 +33,23 @@ class CliBookTest : public BookDirTest {
         EXPECT_FALSE(result.timed_out);
         return result;
     }
+
+    // Runs a shell script in the test's directory, with the path of the
+    // built program as $0.
+    ProcessResult run_script(const std::string &script) {
+        ProcessOptions options;
+        options.arguments = {"-c", script, KETRIL_BINARY};
+        options.working_directory = directory;
+        options.timeout_ms = 120000;
+        ProcessResult result = run_process("/bin/sh", options);
+        EXPECT_FALSE(result.timed_out);
+        return result;
+    }
+
+    std::vector<std::string> files() const { return list_directory(directory); }
 };
+
+using Names = std::vector<std::string>;
 
 // The whole standard output of a build.
 std::string expected_output(const std::string &file, int max_ply, const std::string &progress,
@@ -83,7 +101,7 @@ TEST_F(CliBookTest, OneGameTwiceGivesTwentyRecordsOfCountTwo) {
     std::sort(stored.begin(), stored.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(stored, expected);
-    EXPECT_FALSE(file_exists(directory + "/" + book_temp_file_name));
+    EXPECT_EQ(files(), (Names{"games.pgn", "ketril.obk"})); // no temporary file is left
 }
 
 TEST_F(CliBookTest, OneGameOnceGivesAnEmptyBook) {
@@ -181,20 +199,29 @@ TEST_F(CliBookTest, StrayTokensAreReportedOnStandardOutput) {
 TEST_F(CliBookTest, AFailedBuildLeavesTheOldBook) {
     const std::string old_book = count_bytes(0);
     write_bytes(directory + "/ketril.obk", old_book);
-    // the temporary file cannot be created where a directory has its name
-    ASSERT_EQ(mkdir((directory + "/" + book_temp_file_name).c_str(), 0755), 0);
+    // every name the temporary file could have is taken (by a directory)
     std::string pgn = pgn_game(sample_movetext(), 1) + pgn_game(sample_movetext(), 2);
-    ProcessResult run = build(pgn);
+    write_bytes(directory + "/games.pgn", pgn);
+    ProcessResult run = run_script(
+        "mkdir ketril.obk.$$.tmp && i=1 && while [ $i -lt " + std::to_string(unique_file_attempts) +
+        " ]; do mkdir ketril.obk.$$-$i.tmp; i=$((i + 1)); done && exec \"$0\" -mbook games.pgn 20");
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.err.find("Couldn't open file ketril.obk for writing!\n"), std::string::npos);
+    EXPECT_EQ(run.err, "Couldn't open file ketril.obk for writing!\n");
     EXPECT_EQ(run.out.find("Book File Creation"), std::string::npos);
     EXPECT_EQ(read_bytes(directory + "/ketril.obk"), old_book);
+    Names names = files();
+    ASSERT_EQ(names.size(), 2u + unique_file_attempts);
+    EXPECT_EQ(names[0], "games.pgn");
+    EXPECT_EQ(names[1], "ketril.obk");
+    for (size_t i = 2; i < names.size(); ++i) {
+        EXPECT_EQ(names[i].rfind("ketril.obk.", 0), 0u) << names[i];
+        ASSERT_EQ(rmdir((directory + "/" + names[i]).c_str()), 0) << names[i]; // still empty
+    }
 
-    ASSERT_EQ(rmdir((directory + "/" + book_temp_file_name).c_str()), 0);
     run = build(pgn); // now the build replaces the old book
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(read_bytes(directory + "/ketril.obk").size(), 20u * 12 + 4);
-    EXPECT_FALSE(file_exists(directory + "/" + book_temp_file_name));
+    EXPECT_EQ(files(), (Names{"games.pgn", "ketril.obk"}));
 }
 
 TEST_F(CliBookTest, ABookThatCannotBeReplacedIsReportedAndTheTemporaryFileGoes) {
@@ -206,8 +233,89 @@ TEST_F(CliBookTest, ABookThatCannotBeReplacedIsReportedAndTheTemporaryFileGoes) 
     EXPECT_EQ(run.err,
               "No max ply set, max ply defaulted to 20.\nCouldn't write book file ketril.obk!\n");
     EXPECT_EQ(run.out.find("Book File Creation"), std::string::npos);
-    EXPECT_FALSE(file_exists(directory + "/" + book_temp_file_name));
+    EXPECT_EQ(files(), (Names{"games.pgn", "ketril.obk"})); // the temporary file went
     EXPECT_EQ(read_bytes(directory + "/ketril.obk/keep"), "x");
+}
+
+TEST_F(CliBookTest, ConcurrentBuildsLeaveOneRunsWholeBook) {
+    // Two builds at once in one folder, of different books (maximum ply 40
+    // and 39): whichever renames last, the book is the whole of its book.
+    write_bytes(directory + "/games.pgn", read_bytes(KETRIL_SOURCE_DIR "/data/selfplay.pgn"));
+    constexpr int rounds = 20;
+    const std::string build_40 = "\"$0\" -mbook games.pgn 40 >/dev/null 2>&1; echo $? >>status";
+    const std::string build_39 = "\"$0\" -mbook games.pgn 39 >/dev/null 2>&1; echo $? >>status";
+    ProcessResult run = run_script(build_40 + "; mv ketril.obk ref40; " + build_39 +
+                                   "; mv ketril.obk ref39; i=0; while [ $i -lt " +
+                                   std::to_string(rounds) + " ]; do i=$((i + 1)); (" + build_40 +
+                                   ") & (" + build_39 + ") & wait; mv ketril.obk round$i; done");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    std::string all_exit_zero;
+    for (int i = 0; i < 2 + 2 * rounds; ++i)
+        all_exit_zero += "0\n";
+    EXPECT_EQ(read_bytes(directory + "/status"), all_exit_zero);
+
+    const std::string book_40 = read_bytes(directory + "/ref40");
+    const std::string book_39 = read_bytes(directory + "/ref39");
+    ASSERT_GT(book_39.size(), 4u);
+    ASSERT_GT(book_40.size(), book_39.size());
+    Names expected_files = {"games.pgn", "ref39", "ref40", "status"};
+    for (int i = 1; i <= rounds; ++i) {
+        const std::string round = "round" + std::to_string(i);
+        const std::string book = read_bytes(directory + "/" + round);
+        EXPECT_TRUE(book == book_40 || book == book_39) << round << ": " << book.size() << " bytes";
+        expected_files.push_back(round);
+    }
+    std::sort(expected_files.begin(), expected_files.end());
+    EXPECT_EQ(files(), expected_files); // no temporary file is left
+}
+
+// Text put after the moves of one game of a collection, and what is still
+// open at the end of the file: the kind and the offset of its opening in
+// the text.
+struct OpenCase {
+    const char *inserted;
+    std::vector<std::pair<std::string, size_t>> open;
+};
+
+TEST_F(CliBookTest, ACommentOrVariationOpenAtTheEndIsReportedWithItsLine) {
+    // 1000 games, the text put into game 900, beyond the reader's first
+    // 64 kB buffer; standard output reports what it always did
+    const OpenCase cases[] = {
+        {"{ a comment that never closes\n", {{"comment", 0}}},
+        {"(1... e5 2. e4\n", {{"variation", 0}}},
+        {"(1... e5 (1... c5) (1... e6 (1... a6\n", {{"variation", 0}}},
+        {"(1... e5 { why\n not", {{"comment", 9}, {"variation", 0}}},
+        {"{ closed } (1... e5 { here } 2. e4) ; to the end of the line", {}},
+    };
+    constexpr int games = 1000, open_game = 900;
+    for (const OpenCase &c : cases) {
+        std::string pgn, expected_err;
+        for (int game = 1; game <= games; ++game) {
+            const std::string movetext = "1. d4 d6 2. b3 e5 ";
+            if (game != open_game) {
+                pgn += pgn_game(movetext + "*", game);
+                continue;
+            }
+            const std::string text = pgn_game(movetext + c.inserted + "*", game);
+            const size_t inserted_at = pgn.size() + text.find(c.inserted);
+            ASSERT_GT(inserted_at, size_t{pgn_buffer_size});
+            pgn += text;
+            for (const auto &[kind, offset] : c.open) {
+                const long line =
+                    std::count(pgn.begin(), pgn.begin() + inserted_at + offset, '\n') + 1;
+                expected_err += "Unterminated " + kind + " from line " + std::to_string(line) +
+                                " to the end of the file\n";
+            }
+        }
+        ProcessResult run = build(pgn, {"4"});
+        EXPECT_EQ(run.exit_code, 0) << c.inserted;
+        EXPECT_EQ(run.err, expected_err) << c.inserted;
+        // every game before the open one counts its four positions
+        const long counted = c.open.empty() ? games : open_game;
+        EXPECT_EQ(run.out, expected_output("games.pgn", 4, std::string(counted / 100, '.'), counted,
+                                           {4, 0, 4, 0, 0, 0, 0}, 4))
+            << c.inserted;
+    }
 }
 
 TEST_F(CliBookTest, AMissingInputFileEndsTheProgram) {

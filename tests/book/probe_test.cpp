@@ -12,6 +12,7 @@
 #include "book_test_util.h"
 #include "platform/platform.h"
 #include "position/position.h"
+#include "support/snapshot.h"
 
 namespace {
 
@@ -92,36 +93,6 @@ TEST(BookChoice, TheFavouriteWinsMoreOften) {
 
 class BookProbeTest : public BookDirTest {};
 
-// Position state the probe must leave untouched.
-struct Snapshot {
-    int board_copy[board_size];
-    HashKey key;
-    int ep, side, history, fifty, pieces, plies;
-};
-Snapshot snapshot() {
-    Snapshot s{};
-    std::memcpy(s.board_copy, board, sizeof board);
-    s.key = position_key;
-    s.ep = ep_square;
-    s.side = side_to_move;
-    s.history = history_count;
-    s.fifty = fifty_count;
-    s.pieces = piece_count;
-    s.plies = ply;
-    return s;
-}
-void expect_unchanged(const Snapshot &s) {
-    EXPECT_EQ(std::memcmp(s.board_copy, board, sizeof board), 0);
-    EXPECT_EQ(s.key.low, position_key.low);
-    EXPECT_EQ(s.key.high, position_key.high);
-    EXPECT_EQ(s.ep, ep_square);
-    EXPECT_EQ(s.side, side_to_move);
-    EXPECT_EQ(s.history, history_count);
-    EXPECT_EQ(s.fifty, fifty_count);
-    EXPECT_EQ(s.pieces, piece_count);
-    EXPECT_EQ(s.plies, ply);
-}
-
 const Successor &successor(const std::vector<Successor> &all, const std::string &text) {
     for (const Successor &s : all)
         if (s.text == text) return s;
@@ -144,12 +115,13 @@ TEST_F(BookProbeTest, PlaysTheOnlyStoredSuccessorAndLeavesThePosition) {
     play_moves({"e2e4", "e7e5"});
     auto all = legal_successors();
     write_book_file(book_of({{successor(all, "g1f3").key, 2}}));
-    Snapshot before = snapshot();
+    PositionSnapshot before;
+    take_snapshot(&before);
     testing::internal::CaptureStderr();
     Move move = book_probe();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(text_of(move), "g1f3");
-    expect_unchanged(before);
+    EXPECT_STREQ(snapshot_difference(before), nullptr);
 }
 
 TEST_F(BookProbeTest, AFarHeavierCountAlwaysWins) {

@@ -7,6 +7,7 @@
 #include "book/book.h"
 #include "book_test_util.h"
 #include "position/position.h"
+#include "support/process.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ TEST_F(BookTableTest, TheBookHoldsPositionsSeenTwiceInSlotOrder) {
     write_book();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nBook File Creation:\n102 book entries * 12 bytes/entry ~= 1 kb book size\n");
-    EXPECT_FALSE(file_exists(book_temp_file_name));
+    // no temporary file is left
+    EXPECT_EQ(list_directory(directory), std::vector<std::string>{"ketril.obk"});
 
     std::string expected;
     for (uint32_t i = 0; i < 100; ++i)

@@ -82,11 +82,12 @@ TEST_F(DriverTest, PerftRemembersItsDepthAndRefusesNegativeOnes) {
     perft(2);
     EXPECT_EQ(two, std::string("Raw nodes for depth 2: ") + std::to_string(perft_nodes) + "\n");
 
-    const PositionSnapshot before = take_snapshot();
+    PositionSnapshot before;
+    take_snapshot(&before);
     const std::string refused = run_line("perft -3");
     EXPECT_EQ(refused, "Perft depth must not be negative: -3\n");
     EXPECT_EQ(perft_depth, 2);
-    EXPECT_TRUE(same_snapshot(before, take_snapshot()));
+    EXPECT_STREQ(snapshot_difference(before), nullptr);
     EXPECT_EQ(run_line("perft"), two);
 }
 
@@ -180,15 +181,16 @@ TEST_F(DriverTest, TogglesAndModes) {
 TEST_F(DriverTest, WhiteAndBlackSetTheSideAndKeepTheKeyRight) {
     ASSERT_TRUE(play_moves({"e2e4"}));
     ASSERT_NE(ep_square, 0);
-    const PositionSnapshot before = take_snapshot();
+    PositionSnapshot before;
+    take_snapshot(&before);
 
     EXPECT_EQ(run_line("white"), "");
     EXPECT_EQ(side_to_move, white);
     EXPECT_EQ(engine_side, black);
     EXPECT_EQ(ep_square, 0); // the double step was the other side's
     EXPECT_TRUE(same_key(position_key, compute_position_key()));
-    EXPECT_EQ(std::memcmp(before.board_copy, board, sizeof board), 0);
-    EXPECT_EQ(history_count, before.history);
+    EXPECT_EQ(std::memcmp(before.board, board, sizeof board), 0);
+    EXPECT_EQ(history_count, before.history_count);
     // no en-passant capture of a pawn that is not there
     EXPECT_EQ(run_line("d2e3"), "Illegal move: d2e3\n");
 
@@ -219,12 +221,13 @@ TEST_F(DriverTest, TypedMovesInBothNotationsWithTheDiagram) {
     EXPECT_EQ(run_line("b8c6"), "");
     EXPECT_EQ(board[c6], black_knight);
 
-    const PositionSnapshot before = take_snapshot();
+    PositionSnapshot before;
+    take_snapshot(&before);
     EXPECT_EQ(run_line("e2e4"), "Illegal move: e2e4\n");
     EXPECT_EQ(run_line("E2E4"), "Illegal move: E2E4\n");
     EXPECT_EQ(run_line("e4e5"), "Illegal move: e4e5\n");
     EXPECT_EQ(run_line("Nd2"), "Illegal move: nd2\n"); // no SAN move, no command
-    EXPECT_TRUE(same_snapshot(before, take_snapshot()));
+    EXPECT_STREQ(snapshot_difference(before), nullptr);
     EXPECT_EQ(history_count, 4);
     // pieces are renumbered after every game move
     for (int slot = 1; slot <= piece_count; ++slot)
@@ -233,10 +236,11 @@ TEST_F(DriverTest, TypedMovesInBothNotationsWithTheDiagram) {
 
 TEST_F(DriverTest, AFullGameHistoryRefusesFurtherMoves) {
     history_count = max_game_plies - 1;
-    const PositionSnapshot before = take_snapshot();
+    PositionSnapshot before;
+    take_snapshot(&before);
     EXPECT_EQ(run_line("e4"), "Illegal move (game too long): e4\n");
     EXPECT_EQ(run_line("e2e4"), "Illegal move (game too long): e2e4\n");
-    EXPECT_TRUE(same_snapshot(before, take_snapshot()));
+    EXPECT_STREQ(snapshot_difference(before), nullptr);
     history_count = max_game_plies - 2;
     run_line("e4");
     EXPECT_EQ(board[e4], white_pawn);
@@ -330,12 +334,13 @@ TEST_F(EngineTest, TheEngineMatesAndSaysSoThenRepeatsIt) {
 
     // the mated side's turn: the result again, no move
     engine_side = white;
-    const PositionSnapshot before = take_snapshot();
+    PositionSnapshot before;
+    take_snapshot(&before);
     out = capture_stdout([] { engine_turn(); });
     EXPECT_EQ(out.find("move "), std::string::npos);
     EXPECT_GE(out.size(), std::strlen("0-1 {Black Mates}\n"));
     EXPECT_EQ(out.substr(out.size() - std::strlen("0-1 {Black Mates}\n")), "0-1 {Black Mates}\n");
-    EXPECT_TRUE(same_snapshot(before, take_snapshot()));
+    EXPECT_STREQ(snapshot_difference(before), nullptr);
 }
 
 struct FinishedCase {
@@ -373,10 +378,11 @@ TEST_F(EngineTest, AFinishedGameIsAnnouncedWithoutAMove) {
 TEST_F(EngineTest, AFullGameHistoryStopsTheEngineToo) {
     engine_side = white;
     history_count = max_game_plies - 1;
-    const PositionSnapshot before = take_snapshot();
+    PositionSnapshot before;
+    take_snapshot(&before);
     const std::string out = capture_stdout([] { engine_turn(); });
     EXPECT_NE(out.find("Error (game too long): no further moves\n"), std::string::npos) << out;
-    EXPECT_TRUE(same_snapshot(before, take_snapshot()));
+    EXPECT_STREQ(snapshot_difference(before), nullptr);
 }
 
 TEST_F(EngineTest, NewClearsTheGameAndTheTableDepthsButNotTheClocks) {
@@ -390,9 +396,10 @@ TEST_F(EngineTest, NewClearsTheGameAndTheTableDepthsButNotTheClocks) {
     hash_table[0].score = 321;
 
     EXPECT_EQ(run_line("new"), "");
-    const PositionSnapshot after = take_snapshot();
+    PositionSnapshot after;
+    take_snapshot(&after);
     new_game();
-    EXPECT_TRUE(same_snapshot(after, take_snapshot()));
+    EXPECT_STREQ(snapshot_difference(after), nullptr);
     EXPECT_FALSE(force_mode);
     EXPECT_EQ(engine_side, black);
     EXPECT_TRUE(post_thinking);

@@ -77,10 +77,11 @@ TEST_F(DriverTest, FilesRunTheRightWayInBothOrientations) {
 
 TEST_F(DriverTest, DiagramChangesNothing) {
     ASSERT_TRUE(play_moves({"e2e4", "g8f6"}));
-    const PositionSnapshot before = take_snapshot();
+    PositionSnapshot before;
+    take_snapshot(&before);
     diagram_text(1);
     diagram_text(0);
-    EXPECT_TRUE(same_snapshot(before, take_snapshot()));
+    EXPECT_STREQ(snapshot_difference(before), nullptr);
 }
 
 } // namespace

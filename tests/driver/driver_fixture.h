@@ -15,9 +15,10 @@
 #include "position/position.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "support/moves.h"
 #include "support/process.h"
 #include "support/setup.h"
-#include "support/moves.h"
+#include "support/snapshot.h"
 
 // Runs body with standard output going to a temporary file and returns what
 // it wrote.
@@ -71,37 +72,6 @@ inline bool play_moves(std::initializer_list<const char *> moves) {
     for (const char *text : moves)
         if (!play_game_move(text)) return false;
     return true;
-}
-
-// Everything of the position that a parse or a refused command must not touch.
-struct PositionSnapshot {
-    int board_copy[board_size];
-    int piece_list_copy[max_piece_slots];
-    int piece_count_copy, side, ep, fifty, history;
-    HashKey key;
-};
-
-inline PositionSnapshot take_snapshot() {
-    PositionSnapshot s{};
-    std::memcpy(s.board_copy, board, sizeof board);
-    // slot 0 is scratch for make and unmake; only the slots in use count
-    for (int slot = 1; slot <= piece_count && slot < max_piece_slots; ++slot)
-        s.piece_list_copy[slot] = piece_list[slot];
-    s.piece_count_copy = piece_count;
-    s.side = side_to_move;
-    s.ep = ep_square;
-    s.fifty = fifty_count;
-    s.history = history_count;
-    s.key = position_key;
-    return s;
-}
-
-inline bool same_snapshot(const PositionSnapshot &a, const PositionSnapshot &b) {
-    return std::memcmp(a.board_copy, b.board_copy, sizeof a.board_copy) == 0 &&
-           std::memcmp(a.piece_list_copy, b.piece_list_copy, sizeof a.piece_list_copy) == 0 &&
-           a.piece_count_copy == b.piece_count_copy && a.side == b.side && a.ep == b.ep &&
-           a.fifty == b.fifty && a.history == b.history && a.key.low == b.key.low &&
-           a.key.high == b.key.high;
 }
 
 // A new game in the driver's initial state.

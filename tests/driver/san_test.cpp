@@ -1,8 +1,7 @@
 // SAN parsing against positions with nightriders, pins, promotions, castling
 // and en passant; the SAN shape test used by the book builder.
-#include "book/book.h"
-#include "book/san.h"
 #include "driver_fixture.h"
+#include "position/san.h"
 
 namespace {
 
@@ -21,9 +20,10 @@ void PrintTo(const SanCase &c, std::ostream *os) {
 
 // Parses text in the current position; the position must come back unchanged.
 std::string parse(const char *text) {
-    const PositionSnapshot before = take_snapshot();
+    PositionSnapshot before;
+    take_snapshot(&before);
     const Move move = parse_san(text);
-    EXPECT_TRUE(same_snapshot(before, take_snapshot())) << "position changed by " << text;
+    EXPECT_STREQ(snapshot_difference(before), nullptr) << "position changed by " << text;
     return move_text(move);
 }
 

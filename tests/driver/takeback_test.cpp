@@ -1,5 +1,6 @@
 // Take-backs ("undo", "remove") and the "edit" set-up sequence of xboard
 // mode, in-process through the command loop's line handler.
+#include <memory>
 #include <vector>
 
 #include "driver_fixture.h"
@@ -7,39 +8,23 @@
 
 namespace {
 
-// Everything a take-back must restore, the earlier keys included.
+// Everything a take-back must restore: the whole position, the earlier keys
+// included, and the game result. Large, so kept on the heap.
 struct GameState {
     PositionSnapshot position;
-    std::vector<int> move_counts;
-    std::vector<uint64_t> earlier_keys;
-    int kings[2], castled[2], non_pawns, result;
+    int result;
 };
 
-GameState game_state() {
-    GameState s{};
-    s.position = take_snapshot();
-    s.move_counts.assign(square_move_count, square_move_count + board_size);
-    for (int i = 0; i < history_count; ++i)
-        s.earlier_keys.push_back(uint64_t{key_history[i].high} << 32 | key_history[i].low);
-    s.kings[white] = white_king_square;
-    s.kings[black] = black_king_square;
-    s.castled[white] = white_castled;
-    s.castled[black] = black_castled;
-    s.non_pawns = non_pawn_count;
-    s.result = game_result;
+std::unique_ptr<GameState> game_state() {
+    auto s = std::make_unique<GameState>();
+    take_snapshot(&s->position);
+    s->result = game_result;
     return s;
 }
 
-void expect_same_state(const GameState &a, const GameState &b, const std::string &what) {
-    EXPECT_TRUE(same_snapshot(a.position, b.position)) << what;
-    EXPECT_EQ(a.move_counts, b.move_counts) << what;
-    EXPECT_EQ(a.earlier_keys, b.earlier_keys) << what;
-    EXPECT_EQ(a.kings[white], b.kings[white]) << what;
-    EXPECT_EQ(a.kings[black], b.kings[black]) << what;
-    EXPECT_EQ(a.castled[white], b.castled[white]) << what;
-    EXPECT_EQ(a.castled[black], b.castled[black]) << what;
-    EXPECT_EQ(a.non_pawns, b.non_pawns) << what;
-    EXPECT_EQ(a.result, b.result) << what;
+void expect_same_state(const GameState &before, const std::string &what) {
+    EXPECT_STREQ(snapshot_difference(before.position), nullptr) << what;
+    EXPECT_EQ(game_result, before.result) << what;
 }
 
 class TakeBackTest : public DriverTest {
@@ -91,12 +76,12 @@ TEST_F(TakeBackTest, UndoAndRemoveRestoreEverything) {
         new_game();
         for (const char *text : c.before)
             ASSERT_TRUE(play({text})) << c.name << ": " << text;
-        const GameState before = game_state();
+        const auto before = game_state();
         for (const char *text : c.taken)
             ASSERT_TRUE(play({text})) << c.name << ": " << text;
         EXPECT_EQ(run_line(c.command), "") << c.name;
         EXPECT_TRUE(position_is_ok()) << c.name;
-        expect_same_state(before, game_state(), c.name);
+        expect_same_state(*before, c.name);
         // the moves can be played again, with the same result
         for (const char *text : c.taken)
             EXPECT_TRUE(play({text})) << c.name << ": again " << text;
@@ -104,17 +89,17 @@ TEST_F(TakeBackTest, UndoAndRemoveRestoreEverything) {
 }
 
 TEST_F(TakeBackTest, NothingToTakeBackChangesNothing) {
-    const GameState start = game_state();
+    const auto start = game_state();
     EXPECT_EQ(run_line("undo"), "Error (no move to undo): undo\n");
     EXPECT_EQ(run_line("remove"), "Error (no move to undo): remove\n");
-    expect_same_state(start, game_state(), "start position");
+    expect_same_state(*start, "start position");
     // one move is not two: "remove" refuses and leaves it
     ASSERT_TRUE(play({"e2e4"}));
-    const GameState one = game_state();
+    const auto one = game_state();
     EXPECT_EQ(run_line("remove"), "Error (no move to undo): remove\n");
-    expect_same_state(one, game_state(), "after one move");
+    expect_same_state(*one, "after one move");
     EXPECT_EQ(run_line("undo"), "");
-    expect_same_state(start, game_state(), "taken back");
+    expect_same_state(*start, "taken back");
     EXPECT_EQ(run_line("undo"), "Error (no move to undo): undo\n");
 }
 
@@ -171,12 +156,12 @@ TEST_F(TakeBackTest, ARepetitionIsCountedAcrossATakeBack) {
 TEST_F(TakeBackTest, ConsoleModeDoesNotKnowTheCommands) {
     xboard_mode = false;
     ASSERT_TRUE(play({"e2e4"}));
-    const GameState after = game_state();
+    const auto after = game_state();
     show_diagram = false;
     EXPECT_EQ(run_line("undo"), "Illegal move: undo\n");
     EXPECT_EQ(run_line("remove"), "Illegal move: remove\n");
     EXPECT_EQ(run_line("edit"), "Illegal move: edit\n");
-    expect_same_state(after, game_state(), "console");
+    expect_same_state(*after, "console");
 }
 
 // Runs an "edit" sequence and returns its output.
@@ -260,15 +245,15 @@ TEST_F(TakeBackTest, AnUnplayablePositionIsRefusedUntilTheNextNewOrEdit) {
         run_line("new");
         run_line("force");
         ASSERT_TRUE(play({"e2e4"}));
-        const GameState before = game_state();
+        const auto before = game_state();
         EXPECT_EQ(run_edit(c.lines), "tellusererror Illegal position\n") << c.name;
         EXPECT_TRUE(illegal_position) << c.name;
         EXPECT_TRUE(position_is_ok()) << c.name;
-        expect_same_state(before, game_state(), c.name);
+        expect_same_state(*before, c.name);
         EXPECT_EQ(run_line("e7e5"), "Illegal move: e7e5\n") << c.name;
         EXPECT_EQ(run_line("Nf6"), "Illegal move: Nf6\n") << c.name;
         EXPECT_EQ(run_line("undo"), "Error (no move to undo): undo\n") << c.name;
-        expect_same_state(before, game_state(), c.name);
+        expect_same_state(*before, c.name);
     }
     // a playable edit ends it, and so does "new"
     EXPECT_EQ(run_edit({"#", "Ke1", "c", "Ke8", "."}), "");

@@ -20,7 +20,7 @@ int find_move(MoveList list, int count, int from, int to, int promoted = 0) {
 }
 
 TEST(EvalDispatch, StartPositionIsLevel) {
-    ensure_key_tables();
+    init_hash_keys();
     new_game();
     for (int side : {white, black}) {
         side_to_move = side;

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!table_ready) {
         table_ready = true;
         hash_size = 1;
-        allocate_hash_table();
+        if (!allocate_hash_table()) fuzz_fail("no transposition table");
         FILE *tells = std::fopen("gameend.txt", "w");
         if (tells != nullptr) {
             std::fputs("Thanks for the game\n \nGood luck\n", tells);

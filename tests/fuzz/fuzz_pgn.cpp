@@ -3,6 +3,7 @@
 // the builder's table must keep each bucket's positions in one run from its
 // home slot; the book written must be 12 n + 4 bytes, its records those of
 // the table with counts of 2 or more, in slot order (so sorted by bucket).
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -32,6 +33,18 @@ static size_t read_book(unsigned char *bytes, size_t capacity) {
     const size_t size = std::fread(bytes, 1, capacity, file);
     std::fclose(file);
     return size;
+}
+
+// Whether a temporary book file (ketril.obk.<pid>.tmp) is in the working directory.
+static bool temporary_book_left() {
+    DIR *directory = opendir(".");
+    if (directory == nullptr) fuzz_fail("cannot list the working directory");
+    bool found = false;
+    const size_t prefix_length = std::strlen(book_temp_file_prefix);
+    while (const dirent *entry = readdir(directory))
+        if (std::strncmp(entry->d_name, book_temp_file_prefix, prefix_length) == 0) found = true;
+    closedir(directory);
+    return found;
 }
 
 // One walk over the table, left out of the coverage instrumentation (traced
@@ -80,7 +93,7 @@ __attribute__((no_sanitize("coverage"))) static void check_table_and_book() {
         }
     }
     if (record != records) fuzz_fail("book has too many records");
-    if (access(book_temp_file_name, F_OK) == 0) fuzz_fail("temporary book file left behind");
+    if (temporary_book_left()) fuzz_fail("temporary book file left behind");
     for (uint32_t i = 0; i < used_count; ++i)
         book_table[used[i]] = BookEntry{};
 }

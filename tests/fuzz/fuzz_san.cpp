@@ -3,8 +3,8 @@
 // returns must be a legal move of the position.
 #include <cstring>
 
-#include "book/book.h"
 #include "fuzz_support.h"
+#include "position/san.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_init();

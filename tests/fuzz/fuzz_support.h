@@ -1,6 +1,6 @@
 // Helpers shared by the fuzz targets: a quiet, private working directory, a
-// handful of positions to fuzz from, and a snapshot of the whole position
-// state to prove that a function left it as it found it.
+// handful of positions to fuzz from, and the check that a function left the
+// position as it found it (support/snapshot.h).
 #pragma once
 
 #include <cstddef>
@@ -9,30 +9,7 @@
 
 #include "position/position.h"
 #include "position/types.h"
-
-// Everything a game position is made of; make_move's scratch (piece-list
-// slot 0, key_history past history_count, the per-ply save slots) is left out
-// on purpose.
-struct PositionSnapshot {
-    int board[board_size];
-    int piece_list[max_piece_slots];
-    int square_slot[board_size];
-    int piece_count;
-    int white_king_square;
-    int black_king_square;
-    int side_to_move;
-    int ep_square;
-    int square_move_count[board_size];
-    int white_castled;
-    int black_castled;
-    int fifty_count;
-    int ply;
-    HashKey position_key;
-    int history_count;
-    HashKey key_history[key_history_size];
-    int non_pawn_count;
-    bool captures_only;
-};
+#include "support/snapshot.h"
 
 // Number of positions set_fuzz_position knows.
 constexpr int fuzz_position_count = 10;
@@ -44,11 +21,6 @@ void fuzz_init();
 // positions reached by chosen moves (en passant, castling, promotion, check)
 // and a few reached by seeded random legal games.
 void set_fuzz_position(int index);
-// Copies the position state.
-void take_snapshot(PositionSnapshot *snapshot);
-// The name of the first part of the position state that differs from the
-// snapshot, or nullptr when none does.
-const char *snapshot_difference(const PositionSnapshot &snapshot);
 // Fails with the name of the part that changed, if any.
 void check_unchanged(const PositionSnapshot &snapshot, const char *what);
 // Writes what went wrong and aborts, which libFuzzer reports as a crash.

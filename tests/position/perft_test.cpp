@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "position/keys.h"
-#include "position/keys_once.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
@@ -51,7 +50,7 @@ bool play_moves(const std::string &moves) {
 
 // Raw nodes for depth d are all nodes of the tree: the sum of the first d leaf counts.
 void check_rows(int min_depth, int max_depth) {
-    init_hash_keys_once();
+    init_hash_keys();
     std::vector<PerftRow> rows = read_reference();
     ASSERT_GE(rows.size(), 50u);
     for (const PerftRow &row : rows) {
@@ -78,7 +77,7 @@ TEST(Perft, ReferenceRowsToDepthThree) { check_rows(1, 3); }
 TEST(PerftSlow, ReferenceRowsDeep) { check_rows(4, 5); }
 
 TEST(Perft, DepthZeroCountsNothing) {
-    init_hash_keys_once();
+    init_hash_keys();
     new_game();
     perft_nodes = 0;
     perft(0);

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "position/attack.h"
-#include "position/keys_once.h"
+#include "position/keys.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
-#include "support/setup.h"
 #include "support/moves.h"
+#include "support/setup.h"
+#include "support/snapshot.h"
 
 namespace {
 
@@ -35,63 +36,25 @@ std::vector<std::string> generated_texts() {
     return texts;
 }
 
-// Everything make and unmake (with the caller's restore) must give back.
-struct Snapshot {
-    int board[board_size], piece_list[max_piece_slots], square_slot[board_size];
-    int square_move_count[board_size];
-    int piece_count, white_king_square, black_king_square, side_to_move, ep_square;
-    int white_castled, black_castled, fifty_count, history_count, non_pawn_count;
-    HashKey key;
-};
-
-Snapshot snapshot() {
-    Snapshot s;
-    std::memcpy(s.board, board, sizeof board);
-    std::memcpy(s.piece_list, piece_list, sizeof piece_list);
-    std::memcpy(s.square_slot, square_slot, sizeof square_slot);
-    std::memcpy(s.square_move_count, square_move_count, sizeof square_move_count);
-    s.piece_count = piece_count;
-    s.white_king_square = white_king_square;
-    s.black_king_square = black_king_square;
-    s.side_to_move = side_to_move;
-    s.ep_square = ep_square;
-    s.white_castled = white_castled;
-    s.black_castled = black_castled;
-    s.fifty_count = fifty_count;
-    s.history_count = history_count;
-    s.non_pawn_count = non_pawn_count;
-    s.key = position_key;
-    return s;
-}
-
-bool same_snapshot(const Snapshot &a, const Snapshot &b) {
-    return std::memcmp(a.board, b.board, sizeof a.board) == 0 &&
-           std::memcmp(a.piece_list + 1, b.piece_list + 1, sizeof(int) * a.piece_count) == 0 &&
-           std::memcmp(a.square_move_count, b.square_move_count, sizeof a.square_move_count) ==
-               0 &&
-           a.piece_count == b.piece_count && a.white_king_square == b.white_king_square &&
-           a.black_king_square == b.black_king_square && a.side_to_move == b.side_to_move &&
-           a.ep_square == b.ep_square && a.white_castled == b.white_castled &&
-           a.black_castled == b.black_castled && a.fifty_count == b.fifty_count &&
-           a.history_count == b.history_count && a.non_pawn_count == b.non_pawn_count &&
-           same_key(a.key, b.key);
-}
-
 } // namespace
 
 TEST(Keys, GeneratorAndStartKey) {
     // A fresh generator: the first word is the low half of the white pawn's key on square 0.
-    init_hash_keys_once();
+    init_hash_keys();
     EXPECT_EQ(piece_keys[white_pawn][0].low, 0x285A6985u);
     EXPECT_EQ(piece_keys[white_pawn][0].high, 0xE08AE7D4u);
     EXPECT_EQ(piece_keys[empty][a1].low | piece_keys[off_board][a1].high | ep_keys[0].low, 0u);
+    // a second call keeps the keys (the generator would give other words)
+    init_hash_keys();
+    EXPECT_EQ(piece_keys[white_pawn][0].low, 0x285A6985u);
+    EXPECT_EQ(piece_keys[white_pawn][0].high, 0xE08AE7D4u);
     new_game();
     EXPECT_EQ(position_key.low, 0x49C7F40Fu);
     EXPECT_EQ(position_key.high, 0x862BF78Cu);
 }
 
 TEST(Keys, IncrementalKeyFollowsTheFullKey) {
-    init_hash_keys_once();
+    init_hash_keys();
     new_game();
     // e2e4 sets the en-passant term of e3, the next non-double step clears it.
     play({"e2e4"});
@@ -109,7 +72,7 @@ TEST(Keys, IncrementalKeyFollowsTheFullKey) {
 TEST(Keys, RookThereAndBackKeepsTheKey) {
     // Short castling is lost through the rook's trip, but no castling term
     // changes: the key equals that of the same placement reached without it.
-    init_hash_keys_once();
+    init_hash_keys();
     new_game();
     play({"h2h4", "h7h5", "h1h3", "a7a6", "h3h1", "a6a5"});
     const HashKey after_rook_trip = position_key;
@@ -128,7 +91,7 @@ TEST(Keys, RookThereAndBackKeepsTheKey) {
 }
 
 TEST(NewGame, StartState) {
-    init_hash_keys_once();
+    init_hash_keys();
     new_game();
     EXPECT_EQ(piece_count, 32);
     EXPECT_EQ(piece_list[1], a1);
@@ -142,7 +105,7 @@ TEST(NewGame, StartState) {
 }
 
 TEST(Generator, StartPositionOrder) {
-    init_hash_keys_once();
+    init_hash_keys();
     new_game();
     const std::vector<std::string> white_moves = {
         "b1a3", "b1c3", "b1d5", "b1e7", "g1f3", "g1e5", "g1d7", "g1h3", "a2a4", "a2a3",
@@ -211,7 +174,8 @@ TEST(MakeUnmake, EveryKindOfMoveIsTakenBack) {
             ep_square = side == white ? d6 : 0;
             if (side == white && board[d5] != black_pawn) ep_square = 0;
             if (ep_square == d6) refresh_key();
-            const Snapshot before = snapshot();
+            PositionSnapshot before;
+            take_snapshot(&before);
             MoveList list;
             int count = 0;
             generate_moves(list, &count);
@@ -227,14 +191,14 @@ TEST(MakeUnmake, EveryKindOfMoveIsTakenBack) {
                 unmake_move(list, i);
                 position_key = key;
                 ep_square = ep;
-                EXPECT_TRUE(same_snapshot(before, snapshot())) << placement << " move " << i;
+                EXPECT_STREQ(snapshot_difference(before), nullptr) << placement << " move " << i;
             }
         }
     }
 }
 
 TEST(MakeUnmake, CountersAndCastling) {
-    init_hash_keys_once();
+    init_hash_keys();
     new_game();
     play({"g1f3", "g8f6"});
     EXPECT_EQ(fifty_count, 2);
@@ -267,7 +231,7 @@ TEST(MakeUnmake, CountersAndCastling) {
 }
 
 TEST(Attacks, NightriderLinesPawnsAndKings) {
-    init_hash_keys_once();
+    init_hash_keys();
     new_game();
     EXPECT_TRUE(is_attacked(e7, white));  // b1-c3-d5-e7
     EXPECT_TRUE(is_attacked(d7, white));  // g1-f3-e5-d7
@@ -344,7 +308,7 @@ TEST(MoveText, TextsAndLookups) {
     EXPECT_STREQ(text, "e2e1n");
     move_to_text(text, Move{0, 20, e4, empty, 0, 0, 0});
     EXPECT_STREQ(text, "xxxx");
-    init_hash_keys_once();
+    init_hash_keys();
     new_game();
     const HashKey key = position_key;
     Move move{};

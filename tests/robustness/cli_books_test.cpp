@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <random>
 #include <string>
@@ -180,12 +181,28 @@ TEST(CliBadPgn, GarbageBytesAreReadToTheEnd) {
     for (int i = 0; i < 20000; ++i) garbage.push_back(static_cast<char>(random() & 0xff));
     const BuildRun run = build_from(garbage);
     EXPECT_EQ(run.result.exit_code, 0) << run.result.err;
-    EXPECT_EQ(run.result.err, "");
+    // the garbage ends inside a comment or variation, reported with the line
+    // that opens it
+    char kind[16] = "";
+    int line = 0, length = 0;
+    ASSERT_EQ(std::sscanf(run.result.err.c_str(),
+                          "Unterminated %15s from line %d to the end of the file\n%n", kind, &line,
+                          &length),
+              2)
+        << run.result.err;
+    EXPECT_EQ(static_cast<size_t>(length), run.result.err.size()) << run.result.err;
+    size_t line_start = 0;
+    for (int i = 1; i < line && line_start != std::string::npos; ++i)
+        line_start = garbage.find('\n', line_start) + 1;
+    const std::string opening =
+        garbage.substr(line_start, garbage.find('\n', line_start) - line_start);
+    EXPECT_NE(opening.find(std::string(kind) == "variation" ? '(' : '{'), std::string::npos)
+        << kind << " " << line;
     EXPECT_NE(run.result.out.find("Unexpected input: "), std::string::npos);
     EXPECT_NE(run.result.out.find("\n\nTotal games found: "), std::string::npos);
     // the garbage holds no game seen twice: an empty book replaces the old one
     EXPECT_EQ(run.book, book_bytes({}, 0));
-    EXPECT_FALSE(path_exists(run.directory + "/ketril.obk.tmp"));
+    EXPECT_EQ(list_directory(run.directory), (std::vector<std::string>{"games.pgn", "ketril.obk"}));
     remove_tree(run.directory);
 }
 
@@ -224,20 +241,27 @@ TEST(CliBadPgn, AMaxPlyAbove40IsCut) {
 }
 
 TEST(CliBadPgn, ABookThatCannotBeWrittenLeavesTheOldOne) {
-    // the builder writes beside the book and renames; a directory in the way
-    // of that file makes the write fail
+    // The builder writes beside the book and renames. Where the disk takes
+    // no more (a file-size limit below the book's size) the write fails and
+    // says so; the program is not ended silently by SIGXFSZ.
     BuildRun run;
     run.directory = make_temp_directory();
     write_file(run.directory + "/ketril.obk", old_book);
-    write_file(run.directory + "/games.pgn", sample_game(1) + sample_game(2));
-    ASSERT_EQ(mkdir((run.directory + "/ketril.obk.tmp").c_str(), 0755), 0);
+    // a book of some 76 kB, more than 50 blocks of 512 or 1024 bytes
+    write_file(run.directory + "/games.pgn", read_file(KETRIL_SOURCE_DIR "/data/selfplay.pgn"));
     ProcessOptions options;
-    options.arguments = {"-mbook", "games.pgn", "20"};
+    options.arguments = {"-c", "ulimit -f 50 && exec \"$0\" -mbook games.pgn 20", KETRIL_BINARY};
     options.working_directory = run.directory;
-    const ProcessResult result = run_ketril(options);
+    const ProcessResult result = run_process("/bin/sh", options);
+    EXPECT_EQ(result.term_signal, 0);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "Couldn't open file ketril.obk for writing!\n");
+    EXPECT_EQ(result.err, "Couldn't write book file ketril.obk!\n");
     EXPECT_EQ(read_file(run.directory + "/ketril.obk"), old_book);
+    EXPECT_EQ(list_directory(run.directory), (std::vector<std::string>{"games.pgn", "ketril.obk"}));
+
+    options.arguments = {"-mbook", "games.pgn", "20"}; // without the limit
+    EXPECT_EQ(run_ketril(options).exit_code, 0);
+    EXPECT_GT(read_file(run.directory + "/ketril.obk").size(), 50u * 1024);
     remove_tree(run.directory);
 }
 
@@ -257,7 +281,7 @@ TEST(CliBadPgn, APgnThatCannotBeReadKeepsTheOldBook) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "Couldn't read file games.pgn!\n");
     EXPECT_EQ(read_file(run.directory + "/ketril.obk"), old_book);
-    EXPECT_FALSE(path_exists(run.directory + "/ketril.obk.tmp"));
+    EXPECT_EQ(list_directory(run.directory), (std::vector<std::string>{"games.pgn", "ketril.obk"}));
     remove_tree(run.directory);
 }
 

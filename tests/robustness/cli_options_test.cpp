@@ -44,7 +44,7 @@ TEST_P(FatalOption, EndsWithItsMessageAndLeavesTheBookAlone) {
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(read_file(directory + "/ketril.obk"), old_book);
-    EXPECT_FALSE(path_exists(directory + "/ketril.obk.tmp"));
+    EXPECT_EQ(list_directory(directory), (std::vector<std::string>{"games.pgn", "ketril.obk"}));
     remove_tree(directory);
 }
 

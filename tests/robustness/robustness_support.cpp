@@ -9,12 +9,13 @@
 #include <sstream>
 
 #include "position/attack.h"
+#include "position/keys.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
-#include "support/setup.h"
 #include "support/moves.h"
+#include "support/setup.h"
 
 bool write_file(const std::string &path, const std::string &bytes) {
     FILE *file = std::fopen(path.c_str(), "wb");
@@ -49,7 +50,7 @@ void remove_tree(const std::string &path) {
 
 // Starts a game and plays the moves; false at the first that is not legal.
 static bool play_from_start(const std::vector<std::string> &moves) {
-    ensure_key_tables();
+    init_hash_keys();
     new_game();
     for (const std::string &text : moves)
         if (!play_game_move(text.c_str())) return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/driver.h"
 #include "position/keys.h"
 #include "search_support.h"
 
@@ -38,7 +39,7 @@ TEST(HashSizing, DefaultReportAndMask) {
         {
             free_hash_table();
             hash_size = 0;
-            allocate_hash_table();
+            if (!allocate_hash_table()) std::exit(9);
             std::fflush(stdout);
             std::fprintf(stderr, "size %d mask %llu\n", hash_size,
                          static_cast<unsigned long long>(hash_mask));
@@ -51,7 +52,7 @@ TEST(HashSizing, MemoryReportText) {
     free_hash_table();
     hash_size = 1;
     testing::internal::CaptureStdout();
-    allocate_hash_table();
+    EXPECT_TRUE(allocate_hash_table());
     const std::string report = testing::internal::GetCapturedStdout();
     EXPECT_EQ(report,
               "\nMemory Allocation:\n32768 hash entries * 24 bytes/entry = 768 kb of RAM\n");
@@ -66,7 +67,7 @@ TEST(HashSizing, TooLargeIsRefused) {
     EXPECT_EXIT(
         {
             hash_size = 196608;
-            allocate_hash_table();
+            if (!allocate_hash_table()) shutdown_program(1); // as start-up does
         },
         testing::ExitedWithCode(1), "too large");
 }
@@ -77,7 +78,7 @@ void allocate_within_one_gigabyte() {
     const rlimit limit{uint64_t{1} << 30, uint64_t{1} << 30};
     setrlimit(RLIMIT_AS, &limit);
     hash_size = 4096;
-    allocate_hash_table();
+    if (!allocate_hash_table()) shutdown_program(1); // as start-up does
 }
 #endif
 

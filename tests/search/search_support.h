@@ -2,26 +2,28 @@
 // and moves played as game moves or as moves of the searched line.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "book/book.h"
-#include "driver/driver.h"
+#include "game/game.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "search/hash.h"
 #include "search/ordering.h"
 #include "search/search.h"
-#include "search/table.h"
-#include "search/think.h"
-#include "support/setup.h"
+#include "search/timing.h"
 #include "support/moves.h"
+#include "support/setup.h"
 
 // A small table for the whole test program, allocated once.
 inline void ensure_hash_table() {
     if (hash_table != nullptr) return;
     clear_position(); // fills the key tables on first use
     hash_size = 1;
-    allocate_hash_table();
+    ASSERT_TRUE(allocate_hash_table());
 }
 
 // New game, empty table and search tables, quiet output, no book.

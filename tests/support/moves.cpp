@@ -27,9 +27,8 @@ int legal_moves(MoveList legal) {
 }
 
 bool play_game_move(const char *text) {
-    MoveList list;
-    if (!text_to_move(text, &list[0])) return false;
-    make_move(list, 0);
-    rebuild_piece_list();
+    Move move;
+    if (!text_to_move(text, &move)) return false;
+    make_game_move(move);
     return true;
 }

@@ -45,5 +45,7 @@ ProcessResult run_ketril(const std::string &input, const std::vector<std::string
 std::string make_temp_directory();
 // Removes a directory and everything in it; false when something stayed.
 bool remove_directory_tree(const std::string &path);
+// The names in a directory (without "." and ".."), sorted.
+std::vector<std::string> list_directory(const std::string &path);
 // Number of non-overlapping occurrences of needle in haystack.
 int count_occurrences(const std::string &haystack, const std::string &needle);

@@ -58,10 +58,7 @@ int earlier_occurrences() {
 
 // Plays a game move on the referee's board.
 void play_on_board(const Move &move) {
-    MoveList list;
-    list[0] = move;
-    make_move(list, 0);
-    rebuild_piece_list();
+    make_game_move(move);
 }
 
 // Whether a result the engine announced fits the referee's position. A draw
@@ -296,7 +293,7 @@ const char *outcome_name(GameOutcome outcome) {
 }
 
 GameRecord play_game(EngineProcess engines[2], const RefereeOptions &options, uint32_t seed) {
-    ensure_key_tables();
+    init_hash_keys();
     new_game();
     GameRecord record;
     auto fail = [&record](const std::string &why) {

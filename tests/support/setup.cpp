@@ -4,11 +4,6 @@
 #include "position/keys.h"
 #include "position/position.h"
 
-void ensure_key_tables() {
-    const HashKey &probe = piece_keys[white_pawn][a1];
-    if (probe.low == 0 && probe.high == 0) init_hash_keys();
-}
-
 namespace {
 
 bool is_playing_square(int square) {
@@ -50,7 +45,7 @@ int piece_from_letter(char letter) {
 } // namespace
 
 void clear_position() {
-    ensure_key_tables();
+    init_hash_keys();
     for (int s = 0; s < board_size; ++s) {
         board[s] = is_playing_square(s) ? empty : off_board;
         square_slot[s] = 0;

@@ -18,9 +18,6 @@ struct PlacedPiece {
     int piece;  // piece code 1..12
 };
 
-// Fills the key tables unless they are filled already; a second
-// init_hash_keys would draw different keys. Call it before new_game.
-void ensure_key_tables();
 // Empties the position: playing squares empty, frame off_board, every
 // counter, flag and move count 0, side to move white. Fills the key tables
 // on first use.

@@ -1,10 +1,10 @@
 // Reading moves in standard algebraic notation, forgivingly: SAN, long
 // algebraic with or without separators, any capture mark, castling with O,
 // 0 or o. Whatever follows the part understood is ignored.
+#include "position/san.h"
+
 #include <cstring>
 
-#include "book/book.h"
-#include "book/san.h"
 #include "position/attack.h"
 #include "position/keys.h"
 #include "position/makemove.h"
@@ -223,19 +223,13 @@ static bool read_pattern(const char *text, SanPattern &pattern) {
     return false;
 }
 
-static int square_file(int square) {
-    return (square - 26) % 12 + 1;
-}
-static int square_rank(int square) {
-    return (square - 26) / 12 + 1;
-}
-
+// Files and ranks in a pattern count from 1, so that 0 can mean any.
 static bool fits(const Move &move, const SanPattern &pattern) {
     return board[move.from] == pattern.piece &&
-           (pattern.from_file == 0 || pattern.from_file == square_file(move.from)) &&
-           (pattern.from_rank == 0 || pattern.from_rank == square_rank(move.from)) &&
-           (pattern.to_file == 0 || pattern.to_file == square_file(move.to)) &&
-           (pattern.to_rank == 0 || pattern.to_rank == square_rank(move.to)) &&
+           (pattern.from_file == 0 || pattern.from_file == file_of(move.from) + 1) &&
+           (pattern.from_rank == 0 || pattern.from_rank == rank_of(move.from) + 1) &&
+           (pattern.to_file == 0 || pattern.to_file == file_of(move.to) + 1) &&
+           (pattern.to_rank == 0 || pattern.to_rank == rank_of(move.to) + 1) &&
            (pattern.promotion == 0 || pattern.promotion == move.promoted);
 }
 

@@ -1,20 +1,31 @@
 // think: the book, the time allotment and iterative deepening.
-#include "search/think.h"
+#include "search/search.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "book/book.h"
-#include "driver/driver.h"
 #include "platform/platform.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/alphabeta.h"
+#include "search/hash.h"
 #include "search/ordering.h"
-#include "search/search.h"
-#include "search/table.h"
 #include "search/timing.h"
+
+int64_t node_count = 0;
+int64_t qnode_count = 0;
+int iteration_depth = 0;
+int root_score = 0;
+int previous_root_score = 0;
+int root_non_pawn_count = 0;
+bool stop_search = false;
+bool iteration_discarded = false;
+bool score_dropped = false;
+
+Move pv_table[max_ply][max_ply];
+int pv_length[max_ply];
 
 void clear_search_tables() {
     std::memset(pv_table, 0, sizeof(pv_table)); // no_move is all zero bytes
@@ -27,7 +38,7 @@ Move iterate(int max_depth, bool timed) {
     for (iteration_depth = 1; iteration_depth <= max_depth; iteration_depth++) {
         // Depths 1 to 3 always run; a deeper one only starts while less
         // than two thirds of the allotment is gone.
-        if (timed && iteration_depth > 3 &&
+        if (timed && iteration_depth > untimed_iterations &&
             elapsed_centiseconds(start_time, get_wall_time()) > 2.0 * time_for_move / 3.0)
             break;
         const int saved_ep = ep_square;
@@ -41,7 +52,8 @@ Move iterate(int max_depth, bool timed) {
                 game_result != result_stalemate && game_result != result_fifty_moves &&
                 game_result != result_repetition)
                 pv_from_hash(iteration_depth);
-            if (post_thinking && iteration_depth >= 3) print_thinking(root_score);
+            if (post_thinking && iteration_depth >= first_posted_iteration)
+                print_thinking(root_score);
         }
         reset_killer_scores();
     }

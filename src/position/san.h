@@ -1,6 +1,8 @@
-// Character classes of standard algebraic notation (SAN), shared by the
-// parser and the shape test.
+// Moves in standard algebraic notation (SAN): the parser, the shape test and
+// the character classes they share.
 #pragma once
+
+#include "position/types.h"
 
 // Piece kinds a SAN piece letter names (0: not a piece letter).
 enum SanKind : int {
@@ -26,3 +28,8 @@ bool is_check_char(char c);
 int san_piece_kind(char c);
 // The piece code of kind for a colour (1 white, 0 black); san_none gives the pawn.
 int san_piece_code(int kind, int colour);
+
+// The unique legal move the SAN text describes, or no_move.
+Move parse_san(const char *text);
+// Whether the whole token has the shape of a SAN move.
+bool looks_like_san(const char *token);
