@@ -1,9 +1,9 @@
 // Game moves and taking them back. Every game move is recorded with what
 // unmake_move leaves to its caller (the en-passant square, the fifty-move
-// counter of the move before) and with the side to move and the game result
-// before it, so that a take-back restores the position exactly. The record
-// of the n-th game move since the game began sits at index n - 1, the same
-// index as the key of the position before it in key_history.
+// counter of the move before) and with the side to move, the game result
+// and the position key before it, so that a take-back restores the position
+// exactly. The record of the n-th game move since the game began sits at
+// index n - 1, beside the entry the move pushed onto key_history.
 #include "driver/driver.h"
 #include "position/keys.h"
 #include "position/makemove.h"
@@ -12,11 +12,12 @@
 
 namespace {
 struct GameMove {
-    Move move;  // as make_move left it
-    int side;   // side_to_move before the move
-    int ep;     // ep_square before the move
-    int fifty;  // fifty_count before the move
-    int result; // game_result before the move
+    Move move;   // the move, with what it captured
+    int side;    // side_to_move before the move
+    int ep;      // ep_square before the move
+    int fifty;   // fifty_count before the move
+    int result;  // game_result before the move
+    HashKey key; // position_key before the move
 };
 GameMove game_moves[key_history_size];
 } // namespace
@@ -32,6 +33,7 @@ void record_game_move(Move move) {
     record.ep = ep_square;
     record.fifty = fifty_count;
     record.result = game_result;
+    record.key = position_key;
     make_game_move(move);
 }
 
@@ -46,7 +48,7 @@ bool take_back_moves(int count) {
         // record; the piece list is renumbered from the board
         ply = 0;
         unmake_move(list, 0);
-        position_key = key_history[history_count];
+        position_key = record.key;
         side_to_move = record.side;
         ep_square = record.ep;
         fifty_count = record.fifty;

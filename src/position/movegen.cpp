@@ -10,17 +10,10 @@
 #include <bit>
 #include <cstring>
 
+#include "position/directions.h"
 #include "position/position.h"
 
 namespace {
-
-// Directions, in generation order. +12 is one rank up, +1 one file right.
-constexpr int bishop_directions[4] = {13, -13, 11, -11};
-constexpr int rook_directions[4] = {12, -12, 1, -1};
-constexpr int queen_directions[8] = {13, -13, 11, -11, 12, -12, 1, -1};
-// The nightrider repeats a knight leap: +10 = up one, left two; +14 = up
-// one, right two; +23 = up two, left one; +25 = up two, right one.
-constexpr int nightrider_directions[8] = {10, -10, 14, -14, 23, -23, 25, -25};
 
 // A move as the seven bytes of its record, the first field in the lowest
 // byte; captured_slot (written by make_move) is 0.

@@ -147,7 +147,7 @@ static bool key_is_consistent() {
     return false;
 }
 
-bool position_is_ok() {
+bool board_is_ok() {
     if (side_to_move != white && side_to_move != black) return false;
     if (piece_count < 0 || piece_count >= max_piece_slots) return false;
     int pieces_on_board = 0;
@@ -184,12 +184,16 @@ bool position_is_ok() {
             return false;
     }
     if (history_count < 0 || history_count > key_history_size) return false;
-    if (fifty_count < 0 || non_pawn_count < 0) return false;
+    // non_pawn_count has no such bound: a promoted piece is not counted in,
+    // but its capture is counted out, so the phase counter can fall below 0.
+    if (fifty_count < 0) return false;
     uint64_t sets[piece_code_count];
     int sum = 0;
     count_material(sets, &sum);
     if (sum != material_sum) return false;
     for (int code = off_board; code < empty; ++code)
         if (sets[code] != piece_sets[code]) return false;
-    return key_is_consistent();
+    return true;
 }
+
+bool position_is_ok() { return board_is_ok() && key_is_consistent(); }

@@ -65,3 +65,6 @@ void rebuild_piece_list();
 // Recomputes the piece list, king squares and counters from the board and
 // compares them with the incremental state (for asserts and tests).
 bool position_is_ok();
+// The same without the key: right after unmake_move, which leaves the key
+// (and the en-passant square) to its caller.
+bool board_is_ok();

@@ -110,4 +110,43 @@ TEST(CliConsole, TheEngineAnswersATypedMove) {
     EXPECT_NE(parts[4].find('\n'), std::string::npos);
 }
 
+TEST(CliConsole, ARideIsTypedWithItsDestination) {
+    // The forms the manual gives for a nightrider's ride, each typed from the
+    // start position: b1 over c3 to d5 (and on to capture on e7). The squares
+    // passed over are not written: what follows the move read is ignored.
+    struct Ride {
+        const char *typed;
+        const char *played; // coordinates, nullptr: "Illegal move"
+    };
+    const Ride rides[] = {
+        {"Nd5", "b1d5"},          {"Nb1d5", "b1d5"},        {"Nb1-d5", "b1d5"},
+        {"b1d5", "b1d5"},         {"Nxe7", "b1e7"},         {"b1e7", "b1e7"},
+        {"Nb1-c3-d5-e7", "b1c3"}, {"b1-c3-d5-e7", nullptr}, {"b1-d5", nullptr},
+    };
+    std::string input;
+    for (const Ride &ride : rides)
+        input += std::string("new\nforce\n") + ride.typed + "\n";
+    const ProcessResult result = run_isolated(options_with_input(input + "quit\n"));
+    EXPECT_EQ(result.exit_code, 0);
+    const std::vector<std::string> parts = split_at_prompts(result.out);
+    ASSERT_EQ(parts.size(), 3 * std::size(rides) + 2) << result.out;
+
+    clear_position();
+    new_game();
+    const std::string start = std::string("\n") + diagram_text(1);
+    for (size_t i = 0; i < std::size(rides); ++i) {
+        const Ride &ride = rides[i];
+        clear_position();
+        new_game();
+        std::string expected;
+        if (ride.played != nullptr) { // the move's diagram, then the prompt's
+            ASSERT_TRUE(play_moves({ride.played})) << ride.played;
+            expected = std::string("\n") + diagram_text(1) + "\n" + diagram_text(1);
+        } else {
+            expected = std::string("Illegal move: ") + ride.typed + "\n" + start;
+        }
+        EXPECT_EQ(parts[3 * i + 3], expected) << ride.typed;
+    }
+}
+
 } // namespace

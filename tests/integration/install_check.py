@@ -5,6 +5,7 @@ Runs the top-level `make install` with DESTDIR set (default PREFIX, then
 PREFIX=/opt/ketril) and checks the four pieces under DESTDIR/PREFIX:
   bin/ketril                              the program, which runs
   share/man/man6/ketril.6                 the manual page, which renders cleanly
+                                          and names the installed paths
   share/games/ketril/ketril.obk           the opening book, a well-formed book file
   share/games/plugins/xboard/ketril.eng   the entry for XBoard's engine list,
                                           naming the installed program and folder
@@ -68,6 +69,15 @@ def check_tree(root, prefix):
                    '-variant normal', '-men "N:N0"', r'variant nightrider\n'):
         if needed not in lines[1]:
             raise Failure(f"the engine line lacks {needed}: {lines[1]}")
+
+    # the manual page's XBoard example names the installed program and folder
+    page = open(os.path.join(root, "share/man/man6/ketril.6")).read()
+    for needed in (f"\\-fcp {prefix}/bin/ketril", f"\\-fd {prefix}/share/games/ketril",
+                   f"The installed book is in\n.IR {prefix}/share/games/ketril ."):
+        if needed not in page:
+            raise Failure(f"the manual page lacks {needed!r}")
+    if "@KETRIL_" in page:
+        raise Failure("the manual page holds a path that was not filled in")
 
     man = shutil.which("man")
     if man:
