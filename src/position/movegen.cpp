@@ -72,6 +72,8 @@ constexpr LineSets build_line_sets() {
     return t;
 }
 constexpr LineSets line_sets = build_line_sets();
+static_assert(line_sets.bit[e4] == square_bits.bit[e4] && line_sets.bit[h8] == square_bits.bit[h8],
+              "line sets and piece sets number the squares alike");
 
 // Walks every line of a slider or nightrider: quiet moves over empty
 // squares (when wanted), then a capture of the first enemy piece. The frame
@@ -199,12 +201,12 @@ template <bool white_mover, bool quiet> inline void add_pawn_moves(Move *list, i
 
 template <bool white_mover, bool quiet> void generate(Move *list, int &n) {
     constexpr int own = white_mover ? 1 : 0;
-    // occupied squares, for the captures-only walk (a captured slot's
-    // square 0 has no bit)
+    // occupied squares, for the captures-only walk, from the piece sets
+    // that make_move keeps (numbered as line_sets numbers them)
     uint64_t occupied = 0;
     if constexpr (!quiet)
-        for (int slot = 1; slot <= piece_count; ++slot)
-            occupied |= line_sets.bit[piece_list[slot]];
+        for (int code = white_pawn; code <= black_bishop; ++code)
+            occupied |= piece_sets[code];
     for (int slot = 1; slot <= piece_count; ++slot) {
         const int from = piece_list[slot];
         if (from == 0) continue;
