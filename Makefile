@@ -5,7 +5,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match
+.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match gauntlet
 
 all: build
 
@@ -34,14 +34,20 @@ $(BUILD_DIR)/ketril.obk: $(CURDIR)/data/selfplay.pgn $(BUILD_DIR)/ketril
 test: build
 	cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
 
-# The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The unit tests once more in the checked build: AddressSanitizer,
+# UndefinedBehaviorSanitizer and every assertion on.
+SANITIZE_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_SANITIZE=ON -DKETRIL_CHECKED=ON -DKETRIL_BUILD_BENCH=OFF
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_SANITIZE=ON -DKETRIL_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_CONFIG)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -j $(JOBS) --output-on-failure -E '^Cli|Slow'
 
+# Every benchmark; fails when one fails, as bench_search does when the search
+# signature differs from the one stored in tests/data/signature.txt.
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@status=0; for b in $(BUILD_DIR)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; "$$b" || status=1; \
+	done; exit $$status
 
 # The opening book ketril.obk, built from the shipped self-play games with
 # the default maximum ply (20) into the build directory.
@@ -68,7 +74,7 @@ fuzz:
 	tests/fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 soak: deps
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_SANITIZE=ON -DKETRIL_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_CONFIG)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target ketril ketril_robustness_tests
 	cd $(SANITIZE_DIR) && KETRIL_SOAK_GAMES=$(SOAK_GAMES) KETRIL_SOAK_WORKERS=$(SOAK_WORKERS) \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -97,6 +103,25 @@ match: build
 	python3 tests/integration/xboard_match.py --ketril $(BUILD_DIR)/ketril --games $(GAMES) \
 	  --matches $(MATCH_JOBS) --tc $(MATCH_TC) --inc $(MATCH_INC) --book data/selfplay.pgn \
 	  --resign-score 1000 --out $(BUILD_DIR)/match --report
+
+# KetrilNR against Fairy-Max without a front end: the runner keeps the clocks
+# (a flag loses), plays every opening of tests/gauntlet/openings.txt with both
+# colours, GAUNTLET_JOBS games at once (one core for each engine), and writes
+# $(BUILD_DIR)/gauntlet/games.pgn and report.txt: score, Elo with its 95%
+# interval, time and depth per move, draws from won positions.
+GAUNTLET_GAMES  ?= 200
+GAUNTLET_JOBS   ?= 6
+GAUNTLET_TC     ?= 10
+GAUNTLET_INC    ?= 0.1
+GAUNTLET_KETRIL ?= $(BUILD_DIR)/ketril
+GAUNTLET_OUT    ?= $(BUILD_DIR)/gauntlet
+gauntlet: build
+	@./scripts/install-deps fairymax
+	$(BUILD_DIR)/tests/ketril_gauntlet --ketril $(GAUNTLET_KETRIL) \
+	  --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
+	  --opponent-ini tests/integration/fairymax-nightrider.ini \
+	  --openings tests/gauntlet/openings.txt --games $(GAUNTLET_GAMES) --jobs $(GAUNTLET_JOBS) \
+	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --out $(GAUNTLET_OUT)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -1,6 +1,7 @@
 // Coordinate notation and the perft node count.
 #include "position/notation.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -76,6 +77,7 @@ int text_to_move(const char *text, Move *move) {
 void perft(int depth) {
     // Depth 0 counts nothing; a line may not outgrow the per-ply tables.
     if (depth <= 0 || ply >= max_ply || history_count >= key_history_size - 1) return;
+    assert(position_is_ok());
     const int saved_ep = ep_square;
     const HashKey saved_key = position_key;
     MoveList list;

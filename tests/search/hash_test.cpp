@@ -209,12 +209,16 @@ TEST_F(HashTable, LineFromTheTable) {
     ASSERT_TRUE(text_to_move("e2e4", &list[0]));
     put(5, 20, bound_exact, list[0]);
     make_move(list, 0);
+    const HashKey after_e4 = position_key;
+    const int ep_after_e4 = ep_square;
     MoveList reply;
     ASSERT_TRUE(text_to_move("e7e5", &reply[0]));
     put(4, -20, bound_exact, reply[0]);
     make_move(reply, 0);
     put(3, 0, bound_exact, list[0]); // e2e4 is no legal move here: the line ends
     unmake_move(reply, 0);
+    position_key = after_e4;
+    ep_square = ep_after_e4;
     unmake_move(list, 0);
     position_key = root_key;
     ep_square = 0;

@@ -194,6 +194,18 @@ TEST_F(Search, CheckExtensionStopsAtPly31) {
     EXPECT_EQ(search(-mate_value, mate_value, 0, true), evaluate());
 }
 
+// From ply 31 a side in check reaches the quiescence search unextended, and
+// there it is still in check: the queen's capture on c3 leaves the king on
+// h8 attacked by the rook, so no move is searched.
+TEST_F(Search, QuiescenceInCheckFromPly31SearchesNoIllegalMove) {
+    set_position("R6k/8/8/8/2q5/2P5/8/6K1", black);
+    ply = 31;
+    node_count = 0;
+    EXPECT_EQ(search(-mate_value, mate_value, 0, true), evaluate());
+    EXPECT_EQ(node_count, 0);
+    EXPECT_TRUE(position_is_ok());
+}
+
 TEST_F(Search, Quiescence) {
     // the rook on d1 can take the queen on d5
     set_position("k7/8/8/3q4/8/8/8/3R2K1", white);
