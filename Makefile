@@ -5,7 +5,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match
+.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match gauntlet
 
 all: build
 
@@ -103,6 +103,25 @@ match: build
 	python3 tests/integration/xboard_match.py --ketril $(BUILD_DIR)/ketril --games $(GAMES) \
 	  --matches $(MATCH_JOBS) --tc $(MATCH_TC) --inc $(MATCH_INC) --book data/selfplay.pgn \
 	  --resign-score 1000 --out $(BUILD_DIR)/match --report
+
+# KetrilNR against Fairy-Max without a front end: the runner keeps the clocks
+# (a flag loses), plays every opening of tests/gauntlet/openings.txt with both
+# colours, GAUNTLET_JOBS games at once (one core for each engine), and writes
+# $(BUILD_DIR)/gauntlet/games.pgn and report.txt: score, Elo with its 95%
+# interval, time and depth per move, draws from won positions.
+GAUNTLET_GAMES  ?= 200
+GAUNTLET_JOBS   ?= 6
+GAUNTLET_TC     ?= 10
+GAUNTLET_INC    ?= 0.1
+GAUNTLET_KETRIL ?= $(BUILD_DIR)/ketril
+GAUNTLET_OUT    ?= $(BUILD_DIR)/gauntlet
+gauntlet: build
+	@./scripts/install-deps fairymax
+	$(BUILD_DIR)/tests/ketril_gauntlet --ketril $(GAUNTLET_KETRIL) \
+	  --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
+	  --opponent-ini tests/integration/fairymax-nightrider.ini \
+	  --openings tests/gauntlet/openings.txt --games $(GAUNTLET_GAMES) --jobs $(GAUNTLET_JOBS) \
+	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --out $(GAUNTLET_OUT)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/game.h"
+#include "position/types.h"
 
 constexpr char version_text[] = "1.4.4 ZQ"; // shown in the banner and the feature line
 constexpr int input_line_size = 256;        // 255 characters and the terminator
@@ -17,6 +18,8 @@ extern int64_t think_clock_start;        // millisecond clock before the last th
 extern int64_t think_clock_end;          // millisecond clock after the last think
 extern char input_line[input_line_size]; // the last line read; lowercased by the command test
 extern char engine_move_text[8];         // coordinate text of the engine's last move
+extern bool edit_mode;                   // between "edit" and "." (xboard mode)
+extern bool illegal_position;            // the last set-up was refused: no moves until new or edit
 
 // Reads the options; returns unless "-mbook" took over.
 void parse_arguments(int argc, char **argv);
@@ -52,5 +55,15 @@ void engine_turn();
 void after_move_check();
 // Writes the result line of a game_result code; nothing for 0.
 void announce_result(int code);
+// Plays a game move of the opponent or the engine (make_game_move) and
+// records it for take-backs.
+void record_game_move(Move move);
+// Takes back the last count game moves, restoring the position exactly as it
+// was before them; false, with nothing changed, when there are fewer.
+bool take_back_moves(int count);
+// "edit": starts setting up a position on a copy of the board.
+void begin_edit();
+// One line of the "edit" sequence ("#", "c", "Pe4", "xe4", ".").
+void handle_edit_line(const char *line);
 // Sends the usable lines of "gameend.txt" as "tellics" lines.
 void send_gameend_tells();

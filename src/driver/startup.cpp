@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "book/book.h"
+#include "book/builder.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
 #include "position/keys.h"

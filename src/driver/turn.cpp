@@ -2,10 +2,10 @@
 // "tellics" lines sent after a game.
 #include "driver/driver.h"
 #include "platform/platform.h"
-#include "position/keys.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "position/repetition.h"
 #include "search/search.h"
 #include "search/timing.h"
 
@@ -63,7 +63,7 @@ void engine_turn() {
         return;
     }
     move_to_text(engine_move_text, move);
-    make_game_move(move);
+    record_game_move(move);
     after_move_check();
     if (xboard_mode)
         printf("move %s\n", engine_move_text);
@@ -73,17 +73,11 @@ void engine_turn() {
 }
 
 void after_move_check() {
-    const int n = history_count;
     // threefold repetition: the earlier positions with the same side to move
-    // since the last capture or pawn move
-    if (fifty_count >= 6) {
-        int repeats = 0;
-        for (int i = n - 2; i >= 0 && i >= n - fifty_count; i -= 2) {
-            if (same_key(key_history[i], position_key) && ++repeats == 2) {
-                game_result = result_repetition;
-                return;
-            }
-        }
+    // since the last capture or pawn move, compared by the rules
+    if (is_threefold_repetition()) {
+        game_result = result_repetition;
+        return;
     }
     if (fifty_count > 100) game_result = result_fifty_moves;
 }

@@ -5,17 +5,14 @@
 // only those lines are walked, up to their first occupied square.
 #include "position/attack.h"
 
-#include "position/position.h"
-
 #include <array>
 #include <cassert>
 #include <cstdint>
 
+#include "position/directions.h"
+#include "position/position.h"
+
 namespace {
-constexpr int orthogonal_directions[4] = {12, -12, 1, -1};
-constexpr int diagonal_directions[4] = {11, -11, 13, -13};
-constexpr int nightrider_directions[8] = {10, -10, 14, -14, 23, -23, 25, -25};
-constexpr int king_directions[8] = {12, -12, 1, -1, 11, -11, 13, -13};
 
 // Kinds of line, as bits: ranks and files, diagonals, nightrider leaps.
 constexpr uint8_t orthogonal_line = 1;
@@ -28,9 +25,9 @@ using StepLines = std::array<uint8_t, 2 * max_step + 1>;
 
 constexpr StepLines build_step_lines() {
     StepLines t{};
-    for (int d : orthogonal_directions)
+    for (int d : rook_directions)
         t[d + max_step] = orthogonal_line;
-    for (int d : diagonal_directions)
+    for (int d : bishop_directions)
         t[d + max_step] = diagonal_line;
     for (int d : nightrider_directions)
         t[d + max_step] = leap_line;
@@ -46,23 +43,24 @@ struct LineTable {
     uint8_t kinds[board_size][board_size];
 };
 
+constexpr bool is_playing_square(int square) {
+    return square >= first_square && square <= last_square && file_of(square) < 8;
+}
+
 constexpr LineTable build_line_table() {
     LineTable table{};
-    const int unit_steps[16][2] = {{0, 1},  {0, -1}, {1, 0},  {-1, 0}, {1, 1},  {1, -1},
-                                   {-1, 1}, {-1, -1}, {1, 2}, {1, -2}, {-1, 2}, {-1, -2},
-                                   {2, 1},  {2, -1}, {-2, 1}, {-2, -1}};
     for (int from = first_square; from <= last_square; ++from) {
-        if (file_of(from) > 7) continue;
-        for (const auto &unit : unit_steps) {
-            const int step = 12 * unit[0] + unit[1];
-            int rank = rank_of(from) + unit[0], file = file_of(from) + unit[1];
-            while (rank >= 0 && rank < 8 && file >= 0 && file < 8) {
-                table.steps[from][square_of(file, rank)] = static_cast<int8_t>(step);
-                table.kinds[from][square_of(file, rank)] = step_lines[step + max_step];
-                rank += unit[0];
-                file += unit[1];
+        if (!is_playing_square(from)) continue;
+        auto walk = [&](int step) {
+            for (int to = from + step; is_playing_square(to); to += step) {
+                table.steps[from][to] = static_cast<int8_t>(step);
+                table.kinds[from][to] = step_lines[step + max_step];
             }
-        }
+        };
+        for (int step : queen_directions)
+            walk(step);
+        for (int step : nightrider_directions)
+            walk(step);
     }
     return table;
 }
@@ -103,7 +101,7 @@ int is_attacked(int square, int colour) {
     }
     // the king, next to the square
     const int king = by_white ? white_king : black_king;
-    for (int d : king_directions)
+    for (int d : queen_directions)
         if (board[square + d] == king) return 1;
     // Rooks, bishops, queens and nightriders: the piece list names the few
     // that stand on a line of the square of their kind, and only those lines

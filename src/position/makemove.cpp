@@ -7,13 +7,18 @@
 #include "position/keys.h"
 #include "position/material.h"
 #include "position/position.h"
+#include "position/repetition.h"
 
 namespace {
 
 inline bool is_pawn(int code) { return code == white_pawn || code == black_pawn; }
 
-inline uint64_t bit_of(int square) { return square_bits.bit[square]; }
-inline int value_of(int code, int square) { return material_values.value[code][square]; }
+inline uint64_t bit_of(int square) {
+    return square_bits.bit[square];
+}
+inline int value_of(int code, int square) {
+    return material_values.value[code][square];
+}
 
 // The first move of a king switches both castling terms of its side to
 // index 0. A rook leaving home switches nothing, so keys are path-dependent
@@ -54,6 +59,69 @@ inline void unmove_castling_rook(int rook, int from, int to) {
     piece_list[square_slot[from]] = from;
 }
 
+// What a king's move changes of its own side: the king's code and square,
+// its home, the two castlings with their rooks, key terms and castled flag.
+// Indexed by colour.
+struct KingSide {
+    int king;
+    int rook;
+    int home;
+    int *king_square;
+    int *castled;
+    HashKey *short_keys;
+    HashKey *long_keys;
+    int short_kind, short_rook_from, short_rook_to;
+    int long_kind, long_rook_from, long_rook_to;
+};
+constexpr KingSide king_sides[2] = {
+    {black_king, black_rook, e8, &black_king_square, &black_castled, castle_keys_black_short,
+     castle_keys_black_long, castle_black_short, h8, f8, castle_black_long, a8, d8},
+    {white_king, white_rook, e1, &white_king_square, &white_castled, castle_keys_white_short,
+     castle_keys_white_long, castle_white_short, h1, f1, castle_white_long, a1, d1},
+};
+
+// The king of colour from its square to the target (a capture's victim is
+// already off the key, the piece sets and the material), with the rook of a
+// castling.
+template <int colour> inline void make_king_move(const Move &move, int from, int to) {
+    constexpr KingSide side = king_sides[colour];
+    if (square_move_count[side.home] == 0)
+        drop_castling_terms(side.short_keys, side.long_keys, side.short_rook_from,
+                            side.long_rook_from);
+    *side.king_square = to;
+    board[to] = side.king;
+    board[from] = empty;
+    ++square_move_count[to];
+    ++square_move_count[from];
+    if (move.castle == side.short_kind) {
+        move_castling_rook(side.rook, side.short_rook_from, side.short_rook_to);
+        *side.castled = side.short_kind;
+    } else if (move.castle == side.long_kind) {
+        move_castling_rook(side.rook, side.long_rook_from, side.long_rook_to);
+        *side.castled = side.long_kind;
+    }
+}
+
+// Takes back make_king_move and the capture it made.
+template <int colour> inline void unmake_king_move(const Move &move, int from, int to, int victim) {
+    constexpr KingSide side = king_sides[colour];
+    *side.king_square = from;
+    board[to] = victim;
+    board[from] = side.king;
+    piece_sets[side.king] ^= bit_of(from) | bit_of(to);
+    piece_sets[victim] ^= bit_of(to);
+    material_sum += value_of(victim, to);
+    --square_move_count[to];
+    --square_move_count[from];
+    if (move.castle == side.short_kind) {
+        unmove_castling_rook(side.rook, side.short_rook_from, side.short_rook_to);
+        *side.castled = 0;
+    } else if (move.castle == side.long_kind) {
+        unmove_castling_rook(side.rook, side.long_rook_from, side.long_rook_to);
+        *side.castled = 0;
+    }
+}
+
 } // namespace
 
 // make_move without its checks.
@@ -63,7 +131,7 @@ static void play_move(MoveList list, int i) {
     const int to = move.to;
     const int promoted = move.promoted;
 
-    key_history[history_count++] = position_key;
+    key_history[history_count++] = repetition_key();
 
     const int mover = board[from];
     const int victim = board[to];
@@ -148,35 +216,9 @@ static void play_move(MoveList list, int i) {
 
     ep_square = 0;
     if (mover == white_king) {
-        if (square_move_count[e1] == 0)
-            drop_castling_terms(castle_keys_white_short, castle_keys_white_long, h1, a1);
-        white_king_square = to;
-        board[to] = white_king;
-        board[from] = empty;
-        ++square_move_count[to];
-        ++square_move_count[from];
-        if (move.castle == castle_white_short) {
-            move_castling_rook(white_rook, h1, f1);
-            white_castled = castle_white_short;
-        } else if (move.castle == castle_white_long) {
-            move_castling_rook(white_rook, a1, d1);
-            white_castled = castle_white_long;
-        }
+        make_king_move<white>(move, from, to);
     } else if (mover == black_king) {
-        if (square_move_count[e8] == 0)
-            drop_castling_terms(castle_keys_black_short, castle_keys_black_long, h8, a8);
-        black_king_square = to;
-        board[to] = black_king;
-        board[from] = empty;
-        ++square_move_count[to];
-        ++square_move_count[from];
-        if (move.castle == castle_black_short) {
-            move_castling_rook(black_rook, h8, f8);
-            black_castled = castle_black_short;
-        } else if (move.castle == castle_black_long) {
-            move_castling_rook(black_rook, a8, d8);
-            black_castled = castle_black_long;
-        }
+        make_king_move<black>(move, from, to);
     } else {
         board[to] = mover;
         board[from] = empty;
@@ -235,37 +277,9 @@ static void take_back_move(MoveList list, int i) {
     }
 
     if (piece == white_king) {
-        white_king_square = from;
-        board[to] = victim;
-        board[from] = white_king;
-        piece_sets[white_king] ^= bit_of(from) | bit_of(to);
-        piece_sets[victim] ^= bit_of(to);
-        material_sum += value_of(victim, to);
-        --square_move_count[to];
-        --square_move_count[from];
-        if (move.castle == castle_white_short) {
-            unmove_castling_rook(white_rook, h1, f1);
-            white_castled = 0;
-        } else if (move.castle == castle_white_long) {
-            unmove_castling_rook(white_rook, a1, d1);
-            white_castled = 0;
-        }
+        unmake_king_move<white>(move, from, to, victim);
     } else if (piece == black_king) {
-        black_king_square = from;
-        board[to] = victim;
-        board[from] = black_king;
-        piece_sets[black_king] ^= bit_of(from) | bit_of(to);
-        piece_sets[victim] ^= bit_of(to);
-        material_sum += value_of(victim, to);
-        --square_move_count[to];
-        --square_move_count[from];
-        if (move.castle == castle_black_short) {
-            unmove_castling_rook(black_rook, h8, f8);
-            black_castled = 0;
-        } else if (move.castle == castle_black_long) {
-            unmove_castling_rook(black_rook, a8, d8);
-            black_castled = 0;
-        }
+        unmake_king_move<black>(move, from, to, victim);
     } else {
         const int mover = move.promoted != 0 ? ((piece & 1) ? white_pawn : black_pawn) : piece;
         board[to] = victim;

@@ -12,17 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "position/directions.h"
 #include "position/position.h"
 
 namespace {
-
-// Directions, in generation order. +12 is one rank up, +1 one file right.
-constexpr int bishop_directions[4] = {13, -13, 11, -11};
-constexpr int rook_directions[4] = {12, -12, 1, -1};
-constexpr int queen_directions[8] = {13, -13, 11, -11, 12, -12, 1, -1};
-// The nightrider repeats a knight leap: +10 = up one, left two; +14 = up
-// one, right two; +23 = up two, left one; +25 = up two, right one.
-constexpr int nightrider_directions[8] = {10, -10, 14, -14, 23, -23, 25, -25};
 
 // A move as the seven bytes of its record, the first field in the lowest
 // byte; captured_slot (written by make_move) is 0.
@@ -104,6 +97,8 @@ constexpr LineSets build_line_sets() {
     return t;
 }
 constexpr LineSets line_sets = build_line_sets();
+static_assert(line_sets.bit[e4] == square_bits.bit[e4] && line_sets.bit[h8] == square_bits.bit[h8],
+              "line sets and piece sets number the squares alike");
 
 // Walks every line of a slider or nightrider: quiet moves over empty
 // squares (when wanted), then a capture of the first enemy piece. The frame
@@ -231,12 +226,12 @@ template <bool white_mover, bool quiet> inline void add_pawn_moves(Move *list, i
 
 template <bool white_mover, bool quiet> void generate(Move *list, int &n) {
     constexpr int own = white_mover ? 1 : 0;
-    // occupied squares, for the captures-only walk (a captured slot's
-    // square 0 has no bit)
+    // occupied squares, for the captures-only walk, from the piece sets
+    // that make_move keeps (numbered as line_sets numbers them)
     uint64_t occupied = 0;
     if constexpr (!quiet)
-        for (int slot = 1; slot <= piece_count; ++slot)
-            occupied |= line_sets.bit[piece_list[slot]];
+        for (int code = white_pawn; code <= black_bishop; ++code)
+            occupied |= piece_sets[code];
     for (int slot = 1; slot <= piece_count; ++slot) {
         const int from = piece_list[slot];
         if (from == 0) continue;

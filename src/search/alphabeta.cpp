@@ -12,6 +12,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/position.h"
+#include "position/repetition.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/search.h"
@@ -93,28 +94,24 @@ inline void update_pv(const Move &move) {
     pv_length[ply] = next_length;
 }
 
+// What the game and the current line say about a node's position.
+enum RepetitionState : int {
+    not_repeated,
+    seen_before_root, // once in the game before the root: a stored score may hide a repetition
+    repeated,         // a draw: once before in the line, root included, or twice before the root
+};
+
 // A position of the current line (the root included) seen once before, or a
-// position of the game before the root seen twice: both are draws.
-bool is_repetition() {
+// position of the game before the root seen twice: both are draws. Positions
+// are compared by the rules (repetition_key).
+RepetitionState repetition_state() {
     const int n = history_count;
+    const HashKey key = repetition_key();
     const int line_start = std::max(n - fifty_count, n - ply + 1);
     for (int i = n - 2; i >= 0 && i >= line_start; i -= 2)
-        if (same_key(key_history[i], position_key)) return true;
-    if (fifty_count < 6) return false;
-    int matches = 0;
-    for (int i = n - ply - (ply % 2); i >= 0 && i >= n - fifty_count; i -= 2)
-        if (same_key(key_history[i], position_key) && ++matches == 2) return true;
-    return false;
-}
-
-// Threefold repetition of the root position in the game.
-bool root_is_repeated() {
-    if (fifty_count < 6) return false;
-    const int n = history_count;
-    int matches = 0;
-    for (int i = n - 2; i >= 0 && i >= n - fifty_count; i -= 2)
-        if (same_key(key_history[i], position_key) && ++matches == 2) return true;
-    return false;
+        if (same_key(key_history[i], key)) return repeated;
+    const int before_root = earlier_occurrences(n - ply - (ply % 2), 2);
+    return before_root == 2 ? repeated : before_root == 1 ? seen_before_root : not_repeated;
 }
 
 } // namespace
@@ -122,7 +119,7 @@ bool root_is_repeated() {
 Move root_search(int depth) {
     ply = 1;
     // threefold repetition
-    if (root_is_repeated()) {
+    if (is_threefold_repetition()) {
         game_result = result_repetition;
         root_score = 0;
         pv_length[1] = 0;
@@ -230,14 +227,19 @@ int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *m
     pv_length[ply] = ply;
 
     // draw by repetition
-    if (fifty_count >= 4 && is_repetition()) return 0;
+    const RepetitionState repetition = fifty_count >= 4 ? repetition_state() : not_repeated;
+    if (repetition == repeated) return 0;
 
-    // transposition table
+    // Transposition table. The table keeps its entries from one move to the
+    // next, so an entry may come from a search in which this position had
+    // not yet occurred in the game; a position the game has seen before the
+    // root is searched, not cut, so that a repetition one reply further on
+    // is seen.
     Move hash_move = no_move;
     if (hash_slot().key_low == position_key.low) {
         int value = 0;
         const ProbeVerdict verdict = probe_hash(alpha, beta, depth, &hash_move, &value);
-        if (verdict == probe_cut) return value;
+        if (verdict == probe_cut && repetition != seen_before_root) return value;
         if (verdict == probe_no_null) null_allowed = false;
     }
 
@@ -253,7 +255,7 @@ int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *m
         const HashKey saved_key = position_key;
         const int saved_ep = ep_square;
         fifty_count++;
-        key_history[history_count++] = position_key;
+        key_history[history_count++] = repetition_key();
         xor_key(position_key, side_keys[0]);
         xor_key(position_key, side_keys[1]);
         xor_key(position_key, ep_keys[ep_square]);

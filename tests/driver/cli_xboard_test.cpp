@@ -43,7 +43,7 @@ TEST(CliXboard, AScriptedSessionRunsClean) {
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.out, start_output() + "\n" + feature_line + "pong 1\n" + perft_two +
                               "Illegal move: E2E4\n" + "Illegal move: e7e8\n" + help_text +
-                              "pong 2\n" + "[KetrilNR variant = nightrider]\n" +
+                              "pong 2\n" + "[KetrilNR variant = nightrider]\n" + fairy_board_lines +
                               "Number of nodes: 0 (0.00% qnodes)\n" + "NPS: N/A\n");
     EXPECT_EQ(result.err, "Could not open file gameend.txt!\n");
 }
@@ -76,6 +76,50 @@ TEST(CliXboard, TheEngineMatesRepeatsTheResultAndSeesARepetition) {
     perft_nodes = 0;
     perft(1);
     EXPECT_EQ(perft_nodes, 0);
+}
+
+TEST(CliXboard, TheEnginePlaysFromASetUpPositionAndNotFromAnUnplayableOne) {
+    ProcessOptions options =
+        options_with_input(joined({"xboard", "new", "level 40 0:01 0", "nopost", "force", "edit",
+                                   "#", "Ke1", ".", "go", "ping 1", "e2e4"}));
+    options.steps = {
+        // black to move as the front end sets it up: a move, then the edit;
+        // black mates along the back rank
+        {1500, joined({"new", "level 40 0:01 0", "nopost", "force", "a2a3", "edit", "#", "Kh1",
+                       "Pg2", "Ph2", "c", "Kg8", "Ra8", "Pf7", "Pg7", "Ph7", ".", "go"})},
+        {1500, joined({"force", "undo", "undo", "ping 2", "quit"})},
+    };
+    const ProcessResult result = run_isolated(options);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, start_output() + "\n" + "tellusererror Illegal position\n" + "pong 1\n" +
+                              "Illegal move: e2e4\n" + "move a8a1\n" + "0-1 {Black Mates}\n" +
+                              "Error (no move to undo): undo\n" + "pong 2\n");
+}
+
+// Repetitions counted by the rules: after e2e4 no black pawn can take en
+// passant, so the position after the knights' trips is the one after e2e4,
+// for the third time. Rooks that leave their corners and come back have
+// lost their castling rights: the third such placement is only the second
+// position by the rules, and the engine plays on.
+TEST(CliXboard, RepetitionsFollowTheRulesOfChess) {
+    ProcessOptions options = options_with_input(
+        joined({"xboard", "new", "level 40 0:01 0", "nopost", "force", "e2e4", "g8h6", "g1h3",
+                "h6g8", "h3g1", "g8h6", "g1h3", "h6g8", "h3g1", "go"}));
+    options.steps = {
+        {1500, joined({"new", "level 40 0:01 0", "nopost", "force", "g1h3", "g8h6", "h1g1", "h8g8",
+                       "g1h1", "g8h8", "h1g1", "h8g8", "g1h1", "g8h8", "go"})},
+        {2500, "quit\n"},
+    };
+    const ProcessResult result = run_isolated(options);
+    EXPECT_EQ(result.exit_code, 0);
+    const std::string start = start_output();
+    ASSERT_EQ(result.out.rfind(start, 0), 0u);
+    const std::string rest = result.out.substr(start.size());
+    const std::string claim = "\n1/2-1/2 {3 fold repetition}\n";
+    ASSERT_EQ(rest.rfind(claim, 0), 0u) << rest;
+    const std::string after = rest.substr(claim.size());
+    EXPECT_EQ(after.rfind("move ", 0), 0u) << after;
+    EXPECT_EQ(after.find("1/2-1/2"), std::string::npos) << after;
 }
 
 TEST(CliXboard, InterruptIgnoredFromXboardOnOnly) {

@@ -83,6 +83,8 @@ class DriverTest : public ::testing::Test {
         xboard_mode = false;
         show_diagram = true;
         force_mode = false;
+        edit_mode = false;
+        illegal_position = false;
         engine_side = black;
         perft_depth = 4;
         input_line[0] = '\0';

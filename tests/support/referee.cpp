@@ -19,6 +19,7 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "position/repetition.h"
 #include "support/setup.h"
 #include "support/moves.h"
 
@@ -47,15 +48,6 @@ bool side_to_move_in_check() {
     return is_attacked(king, side_to_move ^ 1) != 0;
 }
 
-// Earlier occurrences of the current position with the same side to move
-// since the last capture or pawn move.
-int earlier_occurrences() {
-    int found = 0;
-    for (int i = history_count - 2; i >= 0 && i >= history_count - fifty_count; i -= 2)
-        if (same_key(key_history[i], position_key)) ++found;
-    return found;
-}
-
 // Plays a game move on the referee's board.
 void play_on_board(const Move &move) {
     make_game_move(move);
@@ -68,7 +60,7 @@ bool claim_fits(GameOutcome claim) {
     case outcome_fifty_moves:
         return fifty_count > 100;
     case outcome_repetition:
-        return earlier_occurrences() >= 2;
+        return is_threefold_repetition();
     case outcome_white_mates:
     case outcome_black_mates:
     case outcome_stalemate:
@@ -281,7 +273,7 @@ GameOutcome position_outcome() {
         return side_to_move == white ? outcome_black_mates : outcome_white_mates;
     }
     if (fifty_count > 100) return outcome_fifty_moves;
-    if (earlier_occurrences() >= 2) return outcome_repetition;
+    if (is_threefold_repetition()) return outcome_repetition;
     return outcome_move_limit;
 }
 

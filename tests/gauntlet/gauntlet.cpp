@@ -1,0 +1,840 @@
+// A match runner: KetrilNR against an opponent engine (Fairy-Max) over the
+// xboard protocol, without a graphical front end.
+//
+// The runner is the arbiter: it keeps both clocks in real time (an engine
+// whose clock runs out loses), replays every move on the library's board (an
+// illegal move loses), ends games by the rules (mate, stalemate, the
+// fifty-move rule, threefold repetition, a dead position), plays each
+// opening of a list with both colours, runs several games at once in worker
+// processes, and writes a PGN of all games and a report: score, Elo with its
+// 95% interval, time and depth per move, and the games KetrilNR drew from
+// positions it judged won.
+//
+//   ketril_gauntlet --ketril build/ketril --openings tests/gauntlet/openings.txt
+//                   --out build/gauntlet [--games N] [--jobs 6] [--tc 10] [--inc 0.1]
+//
+// The board is the library's one global position, so each game is played in
+// a worker process of its own pair of engines.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "position/keys.h"
+#include "position/attack.h"
+#include "position/makemove.h"
+#include "position/notation.h"
+#include "position/position.h"
+#include "position/san.h"
+#include "support/moves.h"
+#include "support/referee.h"
+#include "support/setup.h"
+
+namespace {
+
+struct Options {
+    std::string ketril;         // the KetrilNR binary under test
+    std::string opponent = "fairymax";
+    std::string opponent_name = "Fairy-Max";
+    std::string opponent_ini;   // the nightrider game definition for Fairy-Max
+    int opponent_hash = 20;     // Fairy-Max's first argument
+    std::string openings_file;
+    std::string out = "gauntlet";
+    std::string label = "KetrilNR";
+    int games = 0;              // 0: every opening with both colours
+    int first_game = 0;
+    int jobs = 6;
+    int base_ms = 10000;
+    int inc_ms = 100;
+    int max_plies = 600;        // a longer game is stopped as a draw
+};
+
+enum Termination : int {
+    end_mate,
+    end_stalemate,
+    end_fifty,
+    end_repetition,
+    end_dead,
+    end_flag,
+    end_illegal,
+    end_resign,
+    end_false_claim,
+    end_move_limit,
+    end_fault,
+    termination_count
+};
+const char *const termination_names[termination_count] = {
+    "checkmate", "stalemate", "fifty-move rule", "threefold repetition", "dead position",
+    "time forfeit", "illegal move", "resignation", "false claim", "move limit", "engine fault"};
+
+// What one move cost its engine, from the runner's clock and the engine's
+// last thinking line before the move.
+struct MoveStat {
+    int ms = 0;
+    int depth = -1;     // -1: no thinking line
+    int score = 0;      // centipawns, the mover's point of view
+    bool has_score = false;
+};
+
+struct GameResult {
+    int game = 0;
+    int ketril_white = 1;
+    int points2 = 1;       // KetrilNR's points times two: 0, 1, 2
+    Termination termination = end_fault;
+    std::string detail;
+    std::vector<std::string> san;
+    std::vector<MoveStat> stats;  // one per ply after the opening
+    int opening_plies = 0;
+};
+
+long now_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool starts_with(const std::string &text, const char *prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// ---------------------------------------------------------------- the rules
+
+bool in_check() {
+    const int king = side_to_move == white ? white_king_square : black_king_square;
+    return is_attacked(king, side_to_move ^ 1) != 0;
+}
+
+// The position as the rules of repetition see it: pieces on their squares,
+// side to move, castling rights (king and rook unmoved), and the en-passant
+// captures that are legal. Written out in full, so that the runner does not
+// rely on the engine library's keys.
+std::string rules_position(const MoveList legal, int legal_count) {
+    std::string text;
+    for (int rank = 0; rank < 8; ++rank)
+        for (int file = 0; file < 8; ++file) text += static_cast<char>('a' + board[square_of(file, rank)]);
+    text += side_to_move == white ? 'w' : 'b';
+    auto unmoved = [](int king, int rook) {
+        return board[king] != empty && board[rook] != empty && square_move_count[king] == 0 &&
+               square_move_count[rook] == 0;
+    };
+    text += unmoved(e1, h1) ? 'K' : '-';
+    text += unmoved(e1, a1) ? 'Q' : '-';
+    text += unmoved(e8, h8) ? 'k' : '-';
+    text += unmoved(e8, a8) ? 'q' : '-';
+    for (int i = 0; i < legal_count; ++i)
+        if (legal[i].ep) {
+            text += static_cast<char>('0' + legal[i].from % 64);
+            text += static_cast<char>('0' + legal[i].to % 64);
+        }
+    return text;
+}
+
+// No sequence of legal moves can mate: bare kings, or a king and one
+// bishop against a bare king. (A nightrider can still help to mate.)
+bool dead_position() {
+    int minor = 0;
+    for (int sq = first_square; sq <= last_square; ++sq) {
+        const int piece = board[sq];
+        if (piece == off_board || piece == empty || piece == white_king || piece == black_king)
+            continue;
+        if (piece != white_bishop && piece != black_bishop) return false;
+        ++minor;
+    }
+    return minor <= 1;
+}
+
+// ---------------------------------------------------------------- SAN
+
+char piece_letter(int piece) {
+    switch (piece) {
+    case white_knight: case black_knight: return 'N';
+    case white_bishop: case black_bishop: return 'B';
+    case white_rook: case black_rook: return 'R';
+    case white_queen: case black_queen: return 'Q';
+    case white_king: case black_king: return 'K';
+    default: return 0;
+    }
+}
+
+// The SAN of a legal move of the current position; legal holds all legal
+// moves. Disambiguation follows the moves that are actually legal, so a
+// nightrider whose line reaches the same square is named by file or rank.
+std::string move_to_san(const Move &move, const MoveList legal, int legal_count) {
+    std::string san;
+    const int piece = board[move.from];
+    auto square_text = [](int sq) {
+        return std::string(1, static_cast<char>('a' + file_of(sq))) +
+               static_cast<char>('1' + rank_of(sq));
+    };
+    if (move.castle != castle_none) {
+        san = move.castle == castle_white_short || move.castle == castle_black_short ? "O-O" : "O-O-O";
+    } else if (piece == white_pawn || piece == black_pawn) {
+        if (file_of(move.from) != file_of(move.to)) {
+            san += static_cast<char>('a' + file_of(move.from));
+            san += 'x';
+        }
+        san += square_text(move.to);
+        if (move.promoted != 0) {
+            san += '=';
+            san += piece_letter(move.promoted);
+        }
+    } else {
+        san += piece_letter(piece);
+        bool clash = false, same_file = false, same_rank = false;
+        for (int i = 0; i < legal_count; ++i) {
+            const Move &other = legal[i];
+            if (other.to != move.to || other.from == move.from || board[other.from] != piece) continue;
+            clash = true;
+            if (file_of(other.from) == file_of(move.from)) same_file = true;
+            if (rank_of(other.from) == rank_of(move.from)) same_rank = true;
+        }
+        if (clash) {
+            if (!same_file) san += static_cast<char>('a' + file_of(move.from));
+            else if (!same_rank) san += static_cast<char>('1' + rank_of(move.from));
+            else san += square_text(move.from);
+        }
+        if (board[move.to] != empty) san += 'x';
+        san += square_text(move.to);
+    }
+    // check or mate, seen on the position after the move
+    MoveList list;
+    list[0] = move;
+    const HashKey saved_key = position_key;
+    const int saved_ep = ep_square;
+    make_move(list, 0);
+    ++ply;
+    if (in_check()) {
+        MoveList replies;
+        san += legal_moves(replies) == 0 ? '#' : '+';
+    }
+    --ply;
+    unmake_move(list, 0);
+    position_key = saved_key;
+    ep_square = saved_ep;
+    return san;
+}
+
+// ---------------------------------------------------------------- engines
+
+struct Engine {
+    EngineProcess process;
+    bool ketril = false;
+    std::string name;
+};
+
+bool start(Engine *engine, const Options &options, const std::string &directory, std::string *fault) {
+    std::vector<std::string> command;
+    if (engine->ketril) {
+        command = {options.ketril};
+    } else {
+        command = {options.opponent, std::to_string(options.opponent_hash)};
+        if (!options.opponent_ini.empty()) command.push_back(options.opponent_ini);
+    }
+    const std::string errors = directory + "/" + (engine->ketril ? "ketril" : "opponent") + ".err";
+    if (!start_engine(&engine->process, command, directory, errors)) {
+        *fault = "cannot start " + command[0];
+        return false;
+    }
+    return handshake(&engine->process, 10000, fault);
+}
+
+// Sends ping n and reads everything up to its pong (a move still on its way
+// after a flag, result lines), so that nothing of one game leaks into the next.
+bool drain(Engine *engine, int n) {
+    if (!send_text(&engine->process, "ping " + std::to_string(n) + "\n")) return false;
+    const std::string pong = "pong " + std::to_string(n);
+    std::string line;
+    while (read_engine_line(&engine->process, &line, 30000))
+        if (line == pong) return true;
+    return false;
+}
+
+// A thinking line "depth score time nodes pv...": true with depth and score.
+bool read_thinking(const std::string &line, int *depth, int *score) {
+    int d = 0, s = 0, t = 0;
+    long nodes = 0;
+    if (std::sscanf(line.c_str(), " %d %d %d %ld", &d, &s, &t, &nodes) != 4) return false;
+    *depth = d;
+    *score = s;
+    return true;
+}
+
+// ---------------------------------------------------------------- one game
+
+GameResult play_one(Engine engines[2], const Options &options, int game,
+                    const std::vector<std::string> &opening) {
+    GameResult result;
+    result.game = game;
+    result.ketril_white = game % 2 == 0 ? 1 : 0;
+    // engine index by colour: seat[1] white, seat[0] black
+    Engine *seat[2];
+    seat[result.ketril_white] = &engines[0];
+    seat[result.ketril_white ^ 1] = &engines[1];
+
+    init_hash_keys();
+    new_game();
+    char level[64];
+    std::snprintf(level, sizeof level, "level 0 %d:%02d %g\n", options.base_ms / 60000,
+                  options.base_ms / 1000 % 60, options.inc_ms / 1000.0);
+    for (int side = 0; side < 2; ++side) {
+        std::string setup = "new\n";
+        if (!seat[side]->ketril) setup += "variant nightrider\n";
+        setup += "force\neasy\npost\n";
+        setup += level;
+        send_text(&seat[side]->process, setup);
+    }
+
+    std::vector<std::string> seen;  // rules positions since the game began
+    auto finish = [&](Termination how, int white_points2, const std::string &detail) {
+        result.termination = how;
+        result.points2 = result.ketril_white ? white_points2 : 2 - white_points2;
+        result.detail = detail;
+        return result;
+    };
+
+    // the opening, told to both engines
+    for (const std::string &san : opening) {
+        MoveList legal;
+        const int count = legal_moves(legal);
+        seen.push_back(rules_position(legal, count));
+        const Move move = parse_san(san.c_str());
+        if (move.from == 0) return finish(end_fault, 1, "opening move " + san + " is not legal");
+        char text[8];
+        move_to_text(text, move);
+        result.san.push_back(move_to_san(move, legal, count));
+        play_game_move(text);
+        for (int side = 0; side < 2; ++side) send_text(&seat[side]->process, std::string(text) + "\n");
+        ++result.opening_plies;
+    }
+
+    long clock[2] = {options.base_ms, options.base_ms};
+    bool playing[2] = {false, false};
+    std::string forwarded;
+    for (;;) {
+        MoveList legal;
+        const int count = legal_moves(legal);
+        const std::string here = rules_position(legal, count);
+        if (count == 0) {
+            if (!in_check()) return finish(end_stalemate, 1, "stalemate");
+            return finish(end_mate, side_to_move == white ? 0 : 2,
+                          side_to_move == white ? "black mates" : "white mates");
+        }
+        if (fifty_count >= 100) return finish(end_fifty, 1, "fifty moves");
+        int repeats = 0;
+        for (int i = static_cast<int>(seen.size()) - 2;
+             i >= 0 && i >= static_cast<int>(seen.size()) - fifty_count; i -= 2)
+            if (seen[i] == here) ++repeats;
+        if (repeats >= 2) return finish(end_repetition, 1, "threefold repetition");
+        if (dead_position()) return finish(end_dead, 1, "dead position");
+        if (static_cast<int>(result.san.size()) >= options.max_plies)
+            return finish(end_move_limit, 1, "move limit");
+        seen.push_back(here);
+
+        const int mover = side_to_move;
+        Engine *engine = seat[mover];
+        std::string text = "time " + std::to_string(clock[mover] / 10) + "\notim " +
+                           std::to_string(clock[mover ^ 1] / 10) + "\n";
+        if (!forwarded.empty()) text += forwarded + "\n";
+        if (!playing[mover]) text += "go\n";
+        playing[mover] = true;
+        const long sent = now_ms();
+        if (!send_text(&engine->process, text))
+            return finish(end_fault, mover ? 0 : 2, engine->name + " gone");
+
+        MoveStat stat;
+        std::string line, move_text;
+        for (;;) {
+            const long left = clock[mover] - (now_ms() - sent);
+            if (left < 0) break;
+            if (!read_engine_line(&engine->process, &line, static_cast<int>(left) + 1)) {
+                if (engine->process.from_engine < 0)
+                    return finish(end_fault, mover ? 0 : 2, engine->name + " closed its output");
+                continue;
+            }
+            if (starts_with(line, "move ")) {
+                move_text = line.substr(5);
+                break;
+            }
+            if (line == "resign" || starts_with(line, "tellics resign"))
+                return finish(end_resign, mover ? 0 : 2, engine->name + " resigns");
+            // the runner ends every game the rules end before it asks for a
+            // move, so a result line here claims what the board does not hold
+            if (starts_with(line, "1-0") || starts_with(line, "0-1") || starts_with(line, "1/2-1/2"))
+                return finish(end_false_claim, mover ? 0 : 2, engine->name + " claimed " + line);
+            int depth, score;
+            if (read_thinking(line, &depth, &score)) {
+                stat.depth = depth;
+                stat.score = score;
+                stat.has_score = true;
+            }
+        }
+        const long used = now_ms() - sent;
+        stat.ms = static_cast<int>(used);
+        clock[mover] -= used;
+        if (move_text.empty() || clock[mover] < 0) {
+            // a move that arrives after the flag fell counts for nothing
+            send_text(&engine->process, "force\n");
+            return finish(end_flag, mover ? 0 : 2,
+                          engine->name + " lost on time (" + std::to_string(used) + " ms)");
+        }
+        clock[mover] += options.inc_ms;
+        Move played;
+        bool legal_move = text_to_move(move_text.c_str(), &played) == 1;
+        int index = -1;
+        for (int i = 0; legal_move && i < count; ++i)
+            if (legal[i].from == played.from && legal[i].to == played.to &&
+                legal[i].promoted == played.promoted)
+                index = i;
+        if (index < 0) return finish(end_illegal, mover ? 0 : 2, engine->name + " played " + move_text);
+        result.san.push_back(move_to_san(legal[index], legal, count));
+        result.stats.push_back(stat);
+        play_game_move(move_text.c_str());
+        forwarded = move_text;
+    }
+}
+
+// ---------------------------------------------------------------- records
+
+std::string result_text(const GameResult &r) {
+    const int white_points2 = r.ketril_white ? r.points2 : 2 - r.points2;
+    return white_points2 == 2 ? "1-0" : white_points2 == 0 ? "0-1" : "1/2-1/2";
+}
+
+// A game as one line for the parent: fields separated by tabs, moves and
+// their statistics separated by blanks.
+std::string encode(const GameResult &r) {
+    std::string line = std::to_string(r.game) + "\t" + std::to_string(r.ketril_white) + "\t" +
+                       std::to_string(r.points2) + "\t" + std::to_string(r.termination) + "\t" +
+                       std::to_string(r.opening_plies) + "\t" + r.detail + "\t";
+    for (size_t i = 0; i < r.san.size(); ++i) line += (i ? " " : "") + r.san[i];
+    line += "\t";
+    for (size_t i = 0; i < r.stats.size(); ++i) {
+        const MoveStat &s = r.stats[i];
+        if (i) line += ' ';
+        line += std::to_string(s.ms);
+        line += ',';
+        line += std::to_string(s.depth);
+        line += ',';
+        line += s.has_score ? std::to_string(s.score) : std::string("x");
+    }
+    return line;
+}
+
+std::vector<std::string> split(const std::string &text, char by) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(by, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+bool decode(const std::string &line, GameResult *r) {
+    const std::vector<std::string> f = split(line, '\t');
+    if (f.size() != 8) return false;
+    r->game = std::atoi(f[0].c_str());
+    r->ketril_white = std::atoi(f[1].c_str());
+    r->points2 = std::atoi(f[2].c_str());
+    r->termination = static_cast<Termination>(std::atoi(f[3].c_str()));
+    r->opening_plies = std::atoi(f[4].c_str());
+    r->detail = f[5];
+    if (!f[6].empty()) r->san = split(f[6], ' ');
+    if (!f[7].empty())
+        for (const std::string &item : split(f[7], ' ')) {
+            MoveStat s;
+            const std::vector<std::string> v = split(item, ',');
+            if (v.size() != 3) return false;
+            s.ms = std::atoi(v[0].c_str());
+            s.depth = std::atoi(v[1].c_str());
+            s.has_score = v[2] != "x";
+            if (s.has_score) s.score = std::atoi(v[2].c_str());
+            r->stats.push_back(s);
+        }
+    return true;
+}
+
+void write_pgn(FILE *out, const GameResult &r, const Options &options, const char *date) {
+    const std::string white = r.ketril_white ? options.label : options.opponent_name;
+    const std::string black = r.ketril_white ? options.opponent_name : options.label;
+    std::fprintf(out, "[Event \"KetrilNR gauntlet\"]\n[Site \"?\"]\n[Date \"%s\"]\n[Round \"%d\"]\n",
+                 date, r.game + 1);
+    std::fprintf(out, "[White \"%s\"]\n[Black \"%s\"]\n[Result \"%s\"]\n", white.c_str(),
+                 black.c_str(), result_text(r).c_str());
+    std::fprintf(out, "[Variant \"nightrider\"]\n[TimeControl \"%g+%g\"]\n[Termination \"%s\"]\n",
+                 options.base_ms / 1000.0, options.inc_ms / 1000.0, termination_names[r.termination]);
+    std::fprintf(out, "[Annotator \"%s\"]\n\n", r.detail.c_str());
+    std::string text;
+    for (size_t i = 0; i < r.san.size(); ++i) {
+        std::string item;
+        if (i % 2 == 0) item += std::to_string(i / 2 + 1) + ". ";
+        item += r.san[i];
+        if (static_cast<int>(i) >= r.opening_plies) {
+            const MoveStat &s = r.stats[i - r.opening_plies];
+            char note[64];
+            if (s.has_score)
+                std::snprintf(note, sizeof note, " {%+.2f/%d %.2fs}", s.score / 100.0, s.depth, s.ms / 1000.0);
+            else
+                std::snprintf(note, sizeof note, " {%.2fs}", s.ms / 1000.0);
+            item += note;
+        } else if (static_cast<int>(i) == r.opening_plies - 1) {
+            item += " {opening}";
+        }
+        text += item + " ";
+    }
+    text += result_text(r);
+    // lines of at most 79 characters, broken at blanks outside comments
+    std::string line;
+    bool in_comment = false;
+    std::string word;
+    auto flush_word = [&]() {
+        if (word.empty()) return;
+        if (!line.empty() && line.size() + 1 + word.size() > 79) {
+            std::fprintf(out, "%s\n", line.c_str());
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == '{') in_comment = true;
+        if (c == '}') in_comment = false;
+        if (c == ' ' && !in_comment) flush_word();
+        else word += c;
+    }
+    flush_word();
+    std::fprintf(out, "%s\n\n", line.c_str());
+}
+
+// ---------------------------------------------------------------- workers
+
+[[noreturn]] void worker(const Options &options, int index, int queue_fd, int report_fd,
+                         const std::vector<std::vector<std::string>> &openings) {
+    const std::string directory = options.out + "/worker-" + std::to_string(index);
+    mkdir(directory.c_str(), 0755);
+    Engine engines[2];
+    engines[0].ketril = true;
+    engines[0].name = options.label;
+    engines[1].name = options.opponent_name;
+    bool running = false;
+    int ping = 0;
+    auto report = [report_fd](const std::string &line) {
+        const std::string text = line + "\n";
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(report_fd, text.data() + done, text.size() - done);
+            if (n <= 0) _exit(2);
+            done += static_cast<size_t>(n);
+        }
+    };
+    int game;
+    while (read(queue_fd, &game, sizeof game) == static_cast<ssize_t>(sizeof game)) {
+        if (!running) {
+            std::string fault;
+            running = start(&engines[0], options, directory, &fault) &&
+                      start(&engines[1], options, directory, &fault);
+            if (!running) {
+                report("F\t" + fault);
+                stop_engine(&engines[0].process, 2000);
+                stop_engine(&engines[1].process, 2000);
+                sleep(1);
+                continue; // the game is lost to the run; the report counts faults
+            }
+        }
+        const GameResult r = play_one(engines, options, game, openings[(game / 2) % openings.size()]);
+        report("G\t" + encode(r));
+        // a clean slate for the next game: force mode and nothing left unread;
+        // a pair that does not answer is replaced
+        for (Engine &engine : engines) {
+            send_text(&engine.process, "force\n");
+            if (!drain(&engine, ++ping)) running = false;
+        }
+        if (!running || r.termination == end_fault) {
+            stop_engine(&engines[0].process, 2000);
+            stop_engine(&engines[1].process, 2000);
+            running = false;
+        }
+    }
+    if (running) {
+        stop_engine(&engines[0].process, 2000);
+        stop_engine(&engines[1].process, 2000);
+    }
+    _exit(0);
+}
+
+// ---------------------------------------------------------------- report
+
+double elo_of(double score) {
+    if (score <= 0) return -INFINITY;
+    if (score >= 1) return INFINITY;
+    return -400.0 * std::log10(1.0 / score - 1.0);
+}
+
+std::string report_text(const std::vector<GameResult> &games, const Options &options, int faults) {
+    std::string text;
+    char buffer[512];
+    auto add = [&](const char *format, auto... values) {
+        std::snprintf(buffer, sizeof buffer, format, values...);
+        text += buffer;
+    };
+    int wins = 0, draws = 0, losses = 0;
+    int by_end[termination_count] = {};
+    int colour_points2[2] = {0, 0}, colour_games[2] = {0, 0};
+    for (const GameResult &r : games) {
+        if (r.points2 == 2) ++wins;
+        else if (r.points2 == 1) ++draws;
+        else ++losses;
+        ++by_end[r.termination];
+        colour_points2[r.ketril_white] += r.points2;
+        ++colour_games[r.ketril_white];
+    }
+    const int n = static_cast<int>(games.size());
+    add("%s vs %s, %g s + %g s, %d games (+%d =%d -%d)\n", options.label.c_str(),
+        options.opponent_name.c_str(), options.base_ms / 1000.0, options.inc_ms / 1000.0, n, wins,
+        draws, losses);
+    if (n > 0) {
+        const double s = (wins + 0.5 * draws) / n;
+        const double variance =
+            (wins * (1 - s) * (1 - s) + draws * (0.5 - s) * (0.5 - s) + losses * s * s) / n;
+        const double margin = 1.96 * std::sqrt(variance / n);
+        add("Score: %.1f / %d = %.1f%%   (as white %.1f / %d, as black %.1f / %d)\n", wins + 0.5 * draws,
+            n, 100 * s, colour_points2[1] / 2.0, colour_games[1], colour_points2[0] / 2.0, colour_games[0]);
+        add("Elo: %+.0f  (95%%: %+.0f .. %+.0f)\n", elo_of(s), elo_of(s - margin), elo_of(s + margin));
+    }
+    text += "Endings:";
+    for (int t = 0; t < termination_count; ++t)
+        if (by_end[t]) add(" %s %d;", termination_names[t], by_end[t]);
+    add("\nRunner faults (games not played): %d\n", faults);
+
+    // time and depth per move, each engine apart
+    for (int who = 0; who < 2; ++who) {
+        long ms = 0, depth_sum = 0, moves = 0, depth_moves = 0, longest = 0;
+        for (const GameResult &r : games)
+            for (size_t i = 0; i < r.stats.size(); ++i) {
+                const int mover_white = (r.opening_plies + static_cast<int>(i)) % 2 == 0;
+                const bool ketril_moved = mover_white == r.ketril_white;
+                if (ketril_moved != (who == 0)) continue;
+                const MoveStat &s = r.stats[i];
+                ms += s.ms;
+                ++moves;
+                if (s.ms > longest) longest = s.ms;
+                if (s.depth >= 0) {
+                    depth_sum += s.depth;
+                    ++depth_moves;
+                }
+            }
+        add("%-10s %ld moves, %.0f ms a move (longest %ld ms), depth %.2f a move\n",
+            who == 0 ? options.label.c_str() : options.opponent_name.c_str(), moves,
+            moves ? static_cast<double>(ms) / moves : 0.0, longest,
+            depth_moves ? static_cast<double>(depth_sum) / depth_moves : 0.0);
+    }
+
+    // draws from positions KetrilNR judged won: its own score at least +3
+    // on each of its last ten moves
+    std::string listed;
+    int won_draws = 0, won_repetitions = 0, drawn = 0, above_but_lost = 0;
+    for (const GameResult &r : games) {
+        std::vector<int> scores;
+        for (size_t i = 0; i < r.stats.size(); ++i) {
+            const int mover_white = (r.opening_plies + static_cast<int>(i)) % 2 == 0;
+            if (mover_white == r.ketril_white && r.stats[i].has_score) scores.push_back(r.stats[i].score);
+        }
+        bool ahead = scores.size() >= 10;
+        for (size_t i = scores.size() >= 10 ? scores.size() - 10 : 0; ahead && i < scores.size(); ++i)
+            if (scores[i] < 300) ahead = false;
+        if (r.points2 == 1) ++drawn;
+        if (!ahead) continue;
+        if (r.points2 == 1) {
+            ++won_draws;
+            if (r.termination == end_repetition) ++won_repetitions;
+            listed += ' ';
+            listed += std::to_string(r.game + 1);
+        } else if (r.points2 == 0) {
+            ++above_but_lost;
+        }
+    }
+    add("Drawn from won positions (KetrilNR >= +3.00 on each of its last ten moves): %d of %d draws "
+        "(%d by repetition); lost so: %d\n",
+        won_draws, drawn, won_repetitions, above_but_lost);
+    if (!listed.empty()) text += "  rounds:" + listed + "\n";
+    return text;
+}
+
+bool read_openings(const std::string &file, std::vector<std::vector<std::string>> *openings) {
+    FILE *in = std::fopen(file.c_str(), "r");
+    if (in == nullptr) return false;
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, in)) {
+        std::string line = buffer;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::vector<std::string> moves;
+        for (const std::string &word : split(line, ' ')) {
+            std::string w;
+            for (char c : word)
+                if (c != '\n' && c != '\r' && c != '\t') w += c;
+            // move numbers "1." are skipped
+            if (w.empty() || (w.back() == '.')) continue;
+            moves.push_back(w);
+        }
+        if (!moves.empty()) openings->push_back(moves);
+    }
+    std::fclose(in);
+    return true;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: ketril_gauntlet --ketril BINARY --openings FILE [--out DIR] [--games N]\n"
+                 "         [--first N] [--jobs N] [--tc SECONDS] [--inc SECONDS] [--max-plies N]\n"
+                 "         [--opponent PROGRAM] [--opponent-ini FILE] [--opponent-hash N]\n"
+                 "         [--label NAME]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc) return usage();
+        const std::string v = argv[++i];
+        if (a == "--ketril") options.ketril = v;
+        else if (a == "--openings") options.openings_file = v;
+        else if (a == "--out") options.out = v;
+        else if (a == "--games") options.games = std::atoi(v.c_str());
+        else if (a == "--first") options.first_game = std::atoi(v.c_str());
+        else if (a == "--jobs") options.jobs = std::atoi(v.c_str());
+        else if (a == "--tc") options.base_ms = static_cast<int>(std::atof(v.c_str()) * 1000 + 0.5);
+        else if (a == "--inc") options.inc_ms = static_cast<int>(std::atof(v.c_str()) * 1000 + 0.5);
+        else if (a == "--max-plies") options.max_plies = std::atoi(v.c_str());
+        else if (a == "--opponent") options.opponent = v;
+        else if (a == "--opponent-ini") options.opponent_ini = v;
+        else if (a == "--opponent-hash") options.opponent_hash = std::atoi(v.c_str());
+        else if (a == "--label") options.label = v;
+        else return usage();
+    }
+    if (options.ketril.empty() || options.openings_file.empty() || options.jobs < 1) return usage();
+    std::vector<std::vector<std::string>> openings;
+    if (!read_openings(options.openings_file, &openings) || openings.empty()) {
+        std::fprintf(stderr, "no openings in %s\n", options.openings_file.c_str());
+        return 2;
+    }
+    // relative paths name files seen from here, not from the workers' folders
+    auto absolute = [](std::string *path) {
+        if (path->empty() || (*path)[0] == '/' || path->find('/') == std::string::npos) return;
+        char *real = realpath(path->c_str(), nullptr);
+        if (real != nullptr) {
+            *path = real;
+            std::free(real);
+        }
+    };
+    absolute(&options.ketril);
+    absolute(&options.opponent_ini);
+    absolute(&options.opponent);
+    mkdir(options.out.c_str(), 0755);
+    absolute(&options.out);
+    if (options.games <= 0) options.games = 2 * static_cast<int>(openings.size());
+
+    // the game numbers wait in a pipe; each worker takes the next one
+    int queue[2];
+    if (pipe(queue) != 0) return 1;
+    for (int g = options.first_game; g < options.first_game + options.games; ++g)
+        if (write(queue[1], &g, sizeof g) != static_cast<ssize_t>(sizeof g)) return 1;
+    close(queue[1]);
+    std::fflush(nullptr);
+    std::vector<pid_t> pids;
+    std::vector<int> fds;
+    for (int w = 0; w < options.jobs && w < options.games; ++w) {
+        int report[2];
+        if (pipe(report) != 0) break;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(report[0]);
+            for (int fd : fds) close(fd);
+            worker(options, w, queue[0], report[1], openings);
+        }
+        close(report[1]);
+        if (pid < 0) break;
+        pids.push_back(pid);
+        fds.push_back(report[0]);
+    }
+    close(queue[0]);
+
+    std::vector<GameResult> games;
+    int faults = 0;
+    std::vector<std::string> pending(fds.size());
+    size_t open_count = fds.size();
+    const long started = now_ms();
+    while (open_count > 0) {
+        std::vector<pollfd> requests;
+        for (int fd : fds) requests.push_back(pollfd{fd, POLLIN, 0});
+        if (poll(requests.data(), requests.size(), 1000) < 0) continue;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i] < 0 || requests[i].revents == 0) continue;
+            char chunk[65536];
+            const ssize_t got = read(fds[i], chunk, sizeof chunk);
+            if (got <= 0) {
+                close(fds[i]);
+                fds[i] = -1;
+                --open_count;
+                continue;
+            }
+            pending[i].append(chunk, static_cast<size_t>(got));
+            for (size_t end; (end = pending[i].find('\n')) != std::string::npos;) {
+                const std::string line = pending[i].substr(0, end);
+                pending[i].erase(0, end + 1);
+                GameResult r;
+                if (starts_with(line, "G\t") && decode(line.substr(2), &r)) {
+                    games.push_back(r);
+                    int w = 0, d = 0, l = 0;
+                    for (const GameResult &g : games) (g.points2 == 2 ? w : g.points2 == 1 ? d : l)++;
+                    std::fprintf(stderr, "[%4lds] round %d: %s %s (%s); %s +%d =%d -%d\n",
+                                 (now_ms() - started) / 1000, r.game + 1, result_text(r).c_str(),
+                                 r.ketril_white ? "as white" : "as black", r.detail.c_str(),
+                                 options.label.c_str(), w, d, l);
+                } else {
+                    ++faults;
+                    std::fprintf(stderr, "runner fault: %s\n", line.c_str());
+                }
+            }
+        }
+    }
+    for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+
+    // the PGN in round order, then the report
+    std::vector<GameResult> ordered(games);
+    for (size_t i = 1; i < ordered.size(); ++i)
+        for (size_t j = i; j > 0 && ordered[j - 1].game > ordered[j].game; --j)
+            std::swap(ordered[j - 1], ordered[j]);
+    char date[16];
+    const time_t now = time(nullptr);
+    std::strftime(date, sizeof date, "%Y.%m.%d", gmtime(&now));
+    const std::string pgn_path = options.out + "/games.pgn";
+    FILE *pgn = std::fopen(pgn_path.c_str(), "w");
+    if (pgn != nullptr) {
+        for (const GameResult &r : ordered) write_pgn(pgn, r, options, date);
+        std::fclose(pgn);
+    }
+    const std::string text = report_text(ordered, options, faults);
+    std::printf("%s", text.c_str());
+    std::printf("Games in %s\n", pgn_path.c_str());
+    FILE *report = std::fopen((options.out + "/report.txt").c_str(), "w");
+    if (report != nullptr) {
+        std::fputs(text.c_str(), report);
+        std::fclose(report);
+    }
+    return faults == 0 && static_cast<int>(games.size()) == options.games ? 0 : 1;
+}
