@@ -26,7 +26,8 @@ void record_game_move(Move move) {
     GameMove &record = game_moves[history_count];
     record.move = move;
     // what unmake_move puts back on the target square; no slot (the piece
-    // list is renumbered after every game move, so slot numbers go stale)
+    // list is renumbered after every game move, so slot numbers go stale:
+    // a take-back gives the piece a fresh one)
     if (move.ep == 0) record.move.captured = static_cast<uint8_t>(board[move.to]);
     record.move.captured_slot = 0;
     record.side = side_to_move;
@@ -43,6 +44,13 @@ bool take_back_moves(int count) {
         const GameMove &record = game_moves[history_count - 1];
         MoveList list;
         list[0] = record.move;
+        // A captured piece comes back into a fresh slot above the others,
+        // so that the piece list stays whole through unmake_move.
+        if (record.move.captured != empty) {
+            ++piece_count;
+            piece_list[piece_count] = 0;
+            list[0].captured_slot = static_cast<uint8_t>(piece_count);
+        }
         // the board, the counters, the castled flags, the king squares and
         // the history count come back from unmake_move, the rest from the
         // record; the piece list is renumbered from the board
