@@ -6,9 +6,13 @@
 // stand at home, no en passant, no earlier positions). An unplayable one is
 // refused with "tellusererror Illegal position" and the engine refuses every
 // move until the next "new" or "edit".
+#include "driver/edit.h"
+
+#include <cstdio>
 #include <cstring>
 
 #include "driver/driver.h"
+#include "driver/startup.h"
 #include "position/attack.h"
 #include "position/keys.h"
 #include "position/position.h"

@@ -1,9 +1,18 @@
 // The command loop: moves in SAN or coordinates, then the command words.
+#include "driver/loop.h"
+
 #include <cinttypes>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
+#include "driver/diagram.h"
 #include "driver/driver.h"
+#include "driver/edit.h"
+#include "driver/input.h"
+#include "driver/startup.h"
+#include "driver/takeback.h"
+#include "driver/turn.h"
 #include "platform/platform.h"
 #include "position/keys.h"
 #include "position/makemove.h"

@@ -4,7 +4,10 @@
 // and the position key before it, so that a take-back restores the position
 // exactly. The record of the n-th game move since the game began sits at
 // index n - 1, beside the entry the move pushed onto key_history.
+#include "driver/takeback.h"
+
 #include "driver/driver.h"
+#include "driver/edit.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/position.h"

@@ -1,6 +1,12 @@
 // The engine's turn, the end-of-game tests after its move, and the
 // "tellics" lines sent after a game.
+#include "driver/turn.h"
+
+#include <cstdio>
+
 #include "driver/driver.h"
+#include "driver/input.h"
+#include "driver/takeback.h"
 #include "platform/platform.h"
 #include "position/makemove.h"
 #include "position/notation.h"

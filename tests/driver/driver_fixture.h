@@ -9,7 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "driver/diagram.h"
 #include "driver/driver.h"
+#include "driver/edit.h"
+#include "driver/input.h"
+#include "driver/loop.h"
+#include "driver/startup.h"
+#include "driver/takeback.h"
+#include "driver/turn.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"

@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "driver/edit.h"
+#include "driver/input.h"
+#include "driver/loop.h"
 #include "fuzz_support.h"
 #include "position/attack.h"
 #include "search/hash.h"
