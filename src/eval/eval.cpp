@@ -379,8 +379,8 @@ template <const PhaseWeights &w> int evaluate_phase() {
             if (square_move_count[homes[0]] != 0 && square_move_count[homes[1]] != 0 &&
                 square_move_count[homes[2]] != 0 && square_move_count[homes[3]] != 0)
                 continue;
-            const PawnSet out = set_of(c == white ? white_queen : black_queen) &
-                                ~squares.bit[queen_home[c]];
+            const PawnSet out =
+                set_of(c == white ? white_queen : black_queen) & ~squares.bit[queen_home[c]];
             if (out != 0)
                 score -= signed_for(c, (queen_value - undeveloped_queen_value) * count_pawns(out));
         }

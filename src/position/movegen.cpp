@@ -8,6 +8,8 @@
 #include "position/movegen.h"
 
 #include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "position/directions.h"
@@ -24,6 +26,29 @@ constexpr uint64_t packed_move(int ep, int from, int to, int captured, int promo
            static_cast<uint64_t>(promoted) << 32 | static_cast<uint64_t>(castle) << 40;
 }
 constexpr int to_shift = 16; // the to square's place in a packed move
+
+// push copies the low seven bytes of a packed move over a Move, so the
+// packing must follow the record's layout byte for byte.
+static_assert(offsetof(Move, ep) == 0 && offsetof(Move, from) == 1 && offsetof(Move, to) == 2 &&
+                  offsetof(Move, captured) == 3 && offsetof(Move, promoted) == 4 &&
+                  offsetof(Move, castle) == 5 && offsetof(Move, captured_slot) == 6,
+              "a packed move has the fields of Move in their order, one byte each");
+static_assert(to_shift == 8 * offsetof(Move, to), "to_shift is the to square's byte");
+// What push makes of a packed move: its low bytes in order, as a Move.
+struct MoveBytes {
+    uint8_t bytes[sizeof(Move)];
+};
+constexpr Move unpacked(uint64_t packed) {
+    MoveBytes b{};
+    for (unsigned k = 0; k < sizeof(Move); ++k)
+        b.bytes[k] = static_cast<uint8_t>(packed >> 8 * k);
+    return std::bit_cast<Move>(b);
+}
+// six different bytes, each of which must come back in its own field
+constexpr Move probe = unpacked(packed_move(1, 2, 3, 4, 5, 6));
+static_assert(probe.ep == 1 && probe.from == 2 && probe.to == 3 && probe.captured == 4 &&
+                  probe.promoted == 5 && probe.castle == 6 && probe.captured_slot == 0,
+              "a packed move read as a Move gives its fields back");
 
 // Appends a packed move: two overlapping four-byte stores instead of seven
 // byte stores.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/startup.h"
 #include "position/keys.h"
 #include "search/alphabeta.h"
 #include "search_support.h"
