@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "book/book.h"
+#include "book/builder.h"
+#include "book/probe.h"
 #include "position/attack.h"
 #include "position/keys.h"
 #include "position/makemove.h"

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "book/book.h"
+#include "book/probe.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/notation.h"

@@ -1,5 +1,7 @@
 // The book builder: replays a PGN collection, counts the positions of the
 // first plies in a hash table and writes those seen twice or more.
+#include "book/builder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

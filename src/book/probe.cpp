@@ -1,5 +1,7 @@
 // The book probe: weighs the legal moves by the book counts of the positions
 // they lead to and draws one, favouring the frequent ones.
+#include "book/probe.h"
+
 #include <cstdio>
 
 #include "book/book.h"

@@ -1,4 +1,7 @@
 // The board diagram for a person at the console.
+#include "driver/diagram.h"
+
+#include <cstdio>
 #include <cstring>
 
 #include "driver/driver.h"

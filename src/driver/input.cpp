@@ -1,5 +1,8 @@
 // Reading input lines and the small text tests of the command loop.
+#include "driver/input.h"
+
 #include <cstdint>
+#include <cstdio>
 
 #include "driver/driver.h"
 

@@ -1,9 +1,18 @@
 // The command loop: moves in SAN or coordinates, then the command words.
+#include "driver/loop.h"
+
 #include <cinttypes>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
+#include "driver/diagram.h"
 #include "driver/driver.h"
+#include "driver/edit.h"
+#include "driver/input.h"
+#include "driver/startup.h"
+#include "driver/takeback.h"
+#include "driver/turn.h"
 #include "platform/platform.h"
 #include "position/keys.h"
 #include "position/makemove.h"
@@ -48,7 +57,7 @@ static void play_typed_move(Move move) {
         printf("Illegal move (game too long): %s\n", input_line);
         return;
     }
-    make_game_move(move);
+    record_game_move(move);
     if (show_diagram) show_board();
 }
 
@@ -142,7 +151,18 @@ static void command_level() {
 static void print_feature_line() {
     printf("feature colors=1 myname=\"KetrilNR %s by Tolvenar\"", version_text);
     printf(" time=1 variants=\"fairy,nightrider\"");
-    printf(" name=1 reuse=0 ping=1 draw=1 analyze=0 setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
+    printf(" name=1 reuse=1 ping=1 draw=1 analyze=0 setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
+}
+
+// XBoard's catch-all variant "fairy" has a start array of fairy pieces and
+// no rules of its own: the engine tells it the board (8 x 8, the six
+// orthodox pieces and their usual array) and that the knight moves as a
+// nightrider (N0 in Betza's notation: the knight's leap, repeated), so the
+// person sees a chess board and XBoard referees the moves.
+static void describe_fairy_board() {
+    printf("setup (PNBRQ................Kpnbrq................k) 8x8+0_fairy "
+           "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n");
+    printf("piece N& N0\n");
 }
 
 static void print_help() {
@@ -176,6 +196,7 @@ static bool run_command(char *line) {
     } else if (std::strncmp(line, "perft", 5) == 0) {
         command_perft();
     } else if (std::strcmp(line, "new") == 0) {
+        illegal_position = false;
         new_game();
         clear_hash_depths();
         force_mode = false;
@@ -209,8 +230,10 @@ static bool run_command(char *line) {
     } else if (is_word(line, "variant")) {
         char name[input_line_size] = "";
         if (sscanf(line, "variant %255s", name) == 1 &&
-            (std::strcmp(name, "fairy") == 0 || std::strcmp(name, "nightrider") == 0))
+            (std::strcmp(name, "fairy") == 0 || std::strcmp(name, "nightrider") == 0)) {
             printf("[KetrilNR variant = nightrider]\n");
+            if (xboard_mode && std::strcmp(name, "fairy") == 0) describe_fairy_board();
+        }
     } else if (std::strcmp(line, "hard") == 0 || std::strcmp(line, "easy") == 0 ||
                std::strcmp(line, "?") == 0) {
     } else if (std::strcmp(line, "white") == 0) {
@@ -234,11 +257,19 @@ static bool run_command(char *line) {
         command_level();
     } else if (std::strncmp(line, "result", 6) == 0) {
         send_gameend_tells();
+        illegal_position = false;
         new_game();
         force_mode = false;
         engine_side = black;
     } else if (std::strcmp(line, "help") == 0) {
         print_help();
+    } else if (xboard_mode &&
+               (std::strcmp(line, "undo") == 0 || std::strcmp(line, "remove") == 0)) {
+        // "undo" takes back one move (the front end sends it in force mode),
+        // "remove" the last two, so the same side is on move again
+        if (!take_back_moves(line[0] == 'u' ? 1 : 2)) printf("Error (no move to undo): %s\n", line);
+    } else if (xboard_mode && std::strcmp(line, "edit") == 0) {
+        begin_edit();
     } else {
         return false;
     }
@@ -246,13 +277,21 @@ static bool run_command(char *line) {
 }
 
 void handle_input_line() {
+    if (edit_mode) {
+        handle_edit_line(input_line);
+        return;
+    }
+    // after a refused set-up every move is refused, until "new" or "edit"
     Move move = parse_san(input_line);
     if (move.from != 0) {
-        play_typed_move(move);
+        if (illegal_position)
+            printf("Illegal move: %s\n", input_line);
+        else
+            play_typed_move(move);
         return;
     }
     if (is_coordinate_text(input_line)) {
-        if (text_to_move(input_line, &move))
+        if (!illegal_position && text_to_move(input_line, &move))
             play_typed_move(move);
         else
             printf("Illegal move: %s\n", input_line);
@@ -271,7 +310,7 @@ static void check_output() {
 void driver_loop() {
     for (;;) {
         check_output();
-        if (side_to_move == engine_side && !force_mode) {
+        if (side_to_move == engine_side && !force_mode && !illegal_position) {
             engine_turn();
             check_output();
         }

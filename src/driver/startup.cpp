@@ -1,12 +1,17 @@
 // Start-up, command-line options, the banner and the one way out.
+#include "driver/startup.h"
+
 #include <signal.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "book/book.h"
+#include "book/builder.h"
 #include "driver/driver.h"
+#include "driver/input.h"
+#include "driver/loop.h"
 #include "platform/platform.h"
 #include "position/keys.h"
 #include "position/position.h"

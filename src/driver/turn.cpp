@@ -1,6 +1,12 @@
 // The engine's turn, the end-of-game tests after its move, and the
 // "tellics" lines sent after a game.
+#include "driver/turn.h"
+
+#include <cstdio>
+
 #include "driver/driver.h"
+#include "driver/input.h"
+#include "driver/takeback.h"
 #include "platform/platform.h"
 #include "position/makemove.h"
 #include "position/notation.h"
@@ -63,7 +69,7 @@ void engine_turn() {
         return;
     }
     move_to_text(engine_move_text, move);
-    make_game_move(move);
+    record_game_move(move);
     after_move_check();
     if (xboard_mode)
         printf("move %s\n", engine_move_text);

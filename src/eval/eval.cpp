@@ -25,6 +25,7 @@ namespace {
 
 // The constants one evaluator plugs into the shared terms.
 struct PhaseWeights {
+    int phase;               // 0 opening, 1 middlegame, 2 endgame (pawn cache slot)
     int backward;            // backward pawn
     int isolated;            // isolated pawn, besides backward
     int exposed_backward;    // backward pawn on a file without enemy pawns
@@ -50,6 +51,7 @@ struct PhaseWeights {
 };
 
 constexpr PhaseWeights opening_weights = {
+    .phase = 0,
     .backward = 3,
     .isolated = 2,
     .exposed_backward = 3,
@@ -75,6 +77,7 @@ constexpr PhaseWeights opening_weights = {
 };
 
 constexpr PhaseWeights middlegame_weights = {
+    .phase = 1,
     .backward = 5,
     .isolated = 3,
     .exposed_backward = 4,
@@ -100,6 +103,7 @@ constexpr PhaseWeights middlegame_weights = {
 };
 
 constexpr PhaseWeights endgame_weights = {
+    .phase = 2,
     .backward = 8,
     .isolated = 5,
     .exposed_backward = 3,
@@ -272,6 +276,48 @@ inline int pawn_structure(PawnSet own, PawnSet own_files, PawnSet enemy_files,
     return t;
 }
 
+// The pawn cache. The pawn-structure terms depend on the two pawn sets and
+// the phase alone, and the pawns change far less often than the pieces, so
+// most evaluations find them here. An entry holds both sets in full, so a
+// hit is never a different structure; the terms of each phase are filled in
+// when first asked for. Entries are replaced on a clash.
+struct PawnEntry {
+    PawnSet white;          // white's pawns, seen from white's side
+    PawnSet black;          // black's pawns, seen from white's side
+    int16_t structure[3];   // by phase: both sides' pawn-structure terms, white's view
+    uint8_t filled;         // bit per phase whose terms are in
+};
+constexpr int pawn_cache_bits = 13; // 8192 entries, 192 kB
+PawnEntry pawn_cache[1 << pawn_cache_bits];
+
+// Both sides' pawn-structure terms, from white's point of view.
+template <const PhaseWeights &w>
+inline int pawn_terms(PawnSet white_pawns, PawnSet black_pawns, PawnSet black_own,
+                      PawnSet white_files, PawnSet black_files) {
+    const uint64_t mixed =
+        white_pawns * 0x9e3779b97f4a7c15ull ^ (black_pawns * 0xc2b2ae3d27d4eb4full);
+    PawnEntry &entry = pawn_cache[mixed >> (64 - pawn_cache_bits)];
+    constexpr uint8_t phase_bit = 1u << w.phase;
+    if (entry.white == white_pawns && entry.black == black_pawns) {
+        if (entry.filled & phase_bit) return entry.structure[w.phase];
+    } else {
+        entry.white = white_pawns;
+        entry.black = black_pawns;
+        entry.filled = 0;
+    }
+    // both sets of each call seen from the same side
+    const PawnSet white_beside_up = fill_up(beside(white_pawns));
+    const PawnSet black_beside_down = fill_down(beside(black_pawns));
+    const int t =
+        pawn_structure<w>(white_pawns, white_files, black_files, white_beside_up,
+                          black_beside_down) -
+        pawn_structure<w>(black_own, black_files, white_files, flip_ranks(black_beside_down),
+                          flip_ranks(white_beside_up));
+    entry.structure[w.phase] = static_cast<int16_t>(t);
+    entry.filled |= phase_bit;
+    return t;
+}
+
 // Shelter that own pawns on file g give a king on relative rank r: 0 with the
 // rearmost pawn directly in front, one weight less per further rank, the
 // missing penalty without a pawn in front.
@@ -321,15 +367,10 @@ template <const PhaseWeights &w> int evaluate_phase() {
     // each side's pawns seen from its own side, by colour
     const PawnSet pawns[2] = {flip_ranks(black_pawns), white_pawns};
 
-    // pawn structure: both sets of each call seen from the same side
+    // pawn structure, from the cache when these pawns were met before
     const PawnSet white_files = fill_file(white_pawns);
     const PawnSet black_files = fill_file(black_pawns);
-    const PawnSet white_beside_up = fill_up(beside(white_pawns));
-    const PawnSet black_beside_down = fill_down(beside(black_pawns));
-    score += pawn_structure<w>(white_pawns, white_files, black_files, white_beside_up,
-                               black_beside_down);
-    score -= pawn_structure<w>(pawns[black], black_files, white_files,
-                               flip_ranks(black_beside_down), flip_ranks(white_beside_up));
+    score += pawn_terms<w>(white_pawns, black_pawns, pawns[black], white_files, black_files);
 
     // queens out before the minor pieces
     if constexpr (w.queen_development) {
@@ -338,8 +379,8 @@ template <const PhaseWeights &w> int evaluate_phase() {
             if (square_move_count[homes[0]] != 0 && square_move_count[homes[1]] != 0 &&
                 square_move_count[homes[2]] != 0 && square_move_count[homes[3]] != 0)
                 continue;
-            const PawnSet out = set_of(c == white ? white_queen : black_queen) &
-                                ~squares.bit[queen_home[c]];
+            const PawnSet out =
+                set_of(c == white ? white_queen : black_queen) & ~squares.bit[queen_home[c]];
             if (out != 0)
                 score -= signed_for(c, (queen_value - undeveloped_queen_value) * count_pawns(out));
         }

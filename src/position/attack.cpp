@@ -168,6 +168,29 @@ int line_attack(int square, int step, int colour) {
     }
 }
 
+bool move_gives_check(const Move &move) {
+    const int king = side_to_move ? white_king_square : black_king_square;
+    const int mover = side_to_move ^ 1;
+    const int piece = board[move.to];
+    // castling and en passant uncover or attack in more ways: the whole test
+    if (move.castle != castle_none || move.ep != 0) return is_attacked(king, mover);
+    // a king gives no check itself (the move is legal, so the kings are not
+    // side by side); it can only uncover one
+    if (piece == white_king || piece == black_king) {
+        const int step = line_step(king, move.from);
+        return step != 0 && line_attack(king, step, mover);
+    }
+    // a white pawn attacks upward, so the king stands above it
+    if (piece == white_pawn && (king == move.to + 11 || king == move.to + 13)) return true;
+    if (piece == black_pawn && (king == move.to - 11 || king == move.to - 13)) return true;
+    // the line from the king through the piece's new square, then the line
+    // through the square it left
+    int step = line_step(king, move.to);
+    if (step != 0 && line_attack(king, step, mover)) return true;
+    step = line_step(king, move.from);
+    return step != 0 && line_attack(king, step, mover);
+}
+
 namespace {
 
 int legal_after(MoveList list, int i, bool was_in_check) {

@@ -23,3 +23,8 @@ int line_attack(int square, int step, int colour);
 // was in check before it: a piece that leaves no line of its king and was
 // not in check needs no attack test. Same answer as is_legal_move.
 int is_legal_after(MoveList list, int i, bool was_in_check);
+// Whether the side to move stands in check after move, just made and legal,
+// given that it did not stand in check before it: only the lines of the
+// moved piece (or the piece a pawn became) and the line it left can attack
+// the king then. Same answer as the full test with is_attacked.
+bool move_gives_check(const Move &move);

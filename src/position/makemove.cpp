@@ -13,8 +13,12 @@ namespace {
 
 inline bool is_pawn(int code) { return code == white_pawn || code == black_pawn; }
 
-inline uint64_t bit_of(int square) { return square_bits.bit[square]; }
-inline int value_of(int code, int square) { return material_values.value[code][square]; }
+inline uint64_t bit_of(int square) {
+    return square_bits.bit[square];
+}
+inline int value_of(int code, int square) {
+    return material_values.value[code][square];
+}
 
 // The first move of a king switches both castling terms of its side to
 // index 0. A rook leaving home switches nothing, so keys are path-dependent

@@ -8,6 +8,8 @@
 #include "position/movegen.h"
 
 #include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "position/directions.h"
@@ -24,6 +26,29 @@ constexpr uint64_t packed_move(int ep, int from, int to, int captured, int promo
            static_cast<uint64_t>(promoted) << 32 | static_cast<uint64_t>(castle) << 40;
 }
 constexpr int to_shift = 16; // the to square's place in a packed move
+
+// push copies the low seven bytes of a packed move over a Move, so the
+// packing must follow the record's layout byte for byte.
+static_assert(offsetof(Move, ep) == 0 && offsetof(Move, from) == 1 && offsetof(Move, to) == 2 &&
+                  offsetof(Move, captured) == 3 && offsetof(Move, promoted) == 4 &&
+                  offsetof(Move, castle) == 5 && offsetof(Move, captured_slot) == 6,
+              "a packed move has the fields of Move in their order, one byte each");
+static_assert(to_shift == 8 * offsetof(Move, to), "to_shift is the to square's byte");
+// What push makes of a packed move: its low bytes in order, as a Move.
+struct MoveBytes {
+    uint8_t bytes[sizeof(Move)];
+};
+constexpr Move unpacked(uint64_t packed) {
+    MoveBytes b{};
+    for (unsigned k = 0; k < sizeof(Move); ++k)
+        b.bytes[k] = static_cast<uint8_t>(packed >> 8 * k);
+    return std::bit_cast<Move>(b);
+}
+// six different bytes, each of which must come back in its own field
+constexpr Move probe = unpacked(packed_move(1, 2, 3, 4, 5, 6));
+static_assert(probe.ep == 1 && probe.from == 2 && probe.to == 3 && probe.captured == 4 &&
+                  probe.promoted == 5 && probe.castle == 6 && probe.captured_slot == 0,
+              "a packed move read as a Move gives its fields back");
 
 // Appends a packed move: two overlapping four-byte stores instead of seven
 // byte stores.
@@ -72,6 +97,8 @@ constexpr LineSets build_line_sets() {
     return t;
 }
 constexpr LineSets line_sets = build_line_sets();
+static_assert(line_sets.bit[e4] == square_bits.bit[e4] && line_sets.bit[h8] == square_bits.bit[h8],
+              "line sets and piece sets number the squares alike");
 
 // Walks every line of a slider or nightrider: quiet moves over empty
 // squares (when wanted), then a capture of the first enemy piece. The frame
@@ -199,12 +226,12 @@ template <bool white_mover, bool quiet> inline void add_pawn_moves(Move *list, i
 
 template <bool white_mover, bool quiet> void generate(Move *list, int &n) {
     constexpr int own = white_mover ? 1 : 0;
-    // occupied squares, for the captures-only walk (a captured slot's
-    // square 0 has no bit)
+    // occupied squares, for the captures-only walk, from the piece sets
+    // that make_move keeps (numbered as line_sets numbers them)
     uint64_t occupied = 0;
     if constexpr (!quiet)
-        for (int slot = 1; slot <= piece_count; ++slot)
-            occupied |= line_sets.bit[piece_list[slot]];
+        for (int code = white_pawn; code <= black_bishop; ++code)
+            occupied |= piece_sets[code];
     for (int slot = 1; slot <= piece_count; ++slot) {
         const int from = piece_list[slot];
         if (from == 0) continue;

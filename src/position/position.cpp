@@ -79,6 +79,35 @@ static void count_material(uint64_t sets[piece_code_count], int *sum) {
     }
 }
 
+void set_up_position(const int codes[board_size]) {
+    int kings[2] = {0, 0};
+    non_pawn_count = 0;
+    for (int square = 0; square < board_size; ++square) {
+        const bool inside = square >= first_square && square <= last_square && file_of(square) < 8;
+        board[square] = inside ? codes[square] : off_board;
+        // an empty home square, or one holding another piece, has seen a move
+        square_move_count[square] =
+            inside && (board[square] == empty || board[square] != start_position[square]) ? 1 : 0;
+        const int code = board[square];
+        if ((code == white_king || code == black_king) && kings[code & 1] == 0)
+            kings[code & 1] = square;
+        if (code != off_board && code != empty && code != white_pawn && code != black_pawn &&
+            code != white_king && code != black_king)
+            ++non_pawn_count;
+    }
+    white_king_square = kings[white];
+    black_king_square = kings[black];
+    ep_square = 0;
+    white_castled = 0;
+    black_castled = 0;
+    fifty_count = 0;
+    history_count = 0;
+    game_result = result_none;
+    captures_only = false;
+    rebuild_piece_list();
+    position_key = compute_position_key();
+}
+
 void rebuild_piece_list() {
     piece_list[0] = 0;
     int n = 0;

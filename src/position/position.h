@@ -53,6 +53,12 @@ inline constexpr SquareBits square_bits = build_square_bits();
 
 // Sets up the start position and resets the game state and time control.
 void new_game();
+// Sets up the position whose board codes are given (playing squares only; the
+// frame stays off_board), keeping side_to_move: a piece on its starting square
+// counts as unmoved, so castling rights stand where king and rook are at home;
+// no en-passant square, fifty_count 0, no earlier positions, no game result.
+// The king squares come from the first king of each colour found, a1 to h8.
+void set_up_position(const int codes[board_size]);
 // Renumbers piece_list and square_slot from the board, a1 to h8, and
 // rebuilds piece_sets and material_sum.
 void rebuild_piece_list();

@@ -53,31 +53,6 @@ bool side_not_to_move_safe() {
            !is_attacked(other, side_to_move);
 }
 
-// Whether the side to move stands in check after `move`, just made, given
-// that it did not before the move.
-bool move_gives_check(const Move &move) {
-    const int king = side_to_move ? white_king_square : black_king_square;
-    const int mover = side_to_move ^ 1;
-    const int piece = board[move.to];
-    // castling and en passant uncover or attack in more ways: the whole test
-    if (move.castle != castle_none || move.ep != 0) return is_attacked(king, mover);
-    // a king gives no check itself (the move is legal, so the kings are not
-    // side by side); it can only uncover one
-    if (piece == white_king || piece == black_king) {
-        const int step = line_step(king, move.from);
-        return step != 0 && line_attack(king, step, mover);
-    }
-    // a white pawn attacks upward, so the king stands above it
-    if (piece == white_pawn && (king == move.to + 11 || king == move.to + 13)) return true;
-    if (piece == black_pawn && (king == move.to - 11 || king == move.to - 13)) return true;
-    // the line from the king through the piece's new square, then the line
-    // through the square it left
-    int step = line_step(king, move.to);
-    if (step != 0 && line_attack(king, step, mover)) return true;
-    step = line_step(king, move.from);
-    return step != 0 && line_attack(king, step, mover);
-}
-
 // The check status of a node, from what it was handed.
 inline bool in_check_from(const Move *made) {
     if (made == nullptr || made == &fresh_line) return side_in_check();
@@ -108,50 +83,6 @@ inline void prefetch_child(const Move &move) {
     if ((mover == white_pawn || mover == black_pawn) && (advance == 24 || advance == -24))
         key ^= ep_keys[move.from + advance / 2].low;
     __builtin_prefetch(&hash_table[key & hash_mask]);
-}
-
-// The moves of a node in next_move's order (highest score first, the lower
-// index first among equal scores). The first few come from next_move's scan;
-// a node that has searched that many without a cut will most likely search
-// them all, so the rest are then put in order at once by an insertion sort.
-constexpr int scans_before_sorting = 2;
-
-struct MoveQueue {
-    int *scores;               // ordering scores, -1 once taken
-    int count;                 // moves in the list
-    int taken;                 // moves handed out so far
-    int sorted_total;          // moves in order[], once sorted
-    uint16_t order[max_moves]; // the untaken moves in order, once sorted
-};
-
-inline void start_queue(MoveQueue &q, int *scores, int count) {
-    q.scores = scores;
-    q.count = count;
-    q.taken = 0;
-    q.sorted_total = 0;
-}
-
-// The index of the next move, -1 when every move has been handed out.
-inline int next_in_queue(MoveQueue &q) {
-    const int *scores = q.scores;
-    if (q.taken < scans_before_sorting) {
-        q.taken++;
-        return next_move(q.scores, q.count);
-    }
-    if (q.taken == scans_before_sorting) {
-        int n = 0;
-        for (int i = 0; i < q.count; i++) {
-            const int score = scores[i];
-            if (score < 0) continue;
-            int j = n++;
-            for (; j > 0 && scores[q.order[j - 1]] < score; j--)
-                q.order[j] = q.order[j - 1];
-            q.order[j] = static_cast<uint16_t>(i);
-        }
-        q.sorted_total = n;
-    }
-    const int k = q.taken++ - scans_before_sorting;
-    return k < q.sorted_total ? q.order[k] : -1;
 }
 
 // The line of this ply becomes the move followed by the line of the next ply.
@@ -305,7 +236,8 @@ int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *m
     // root is searched, not cut, so that a repetition one reply further on
     // is seen.
     Move hash_move = no_move;
-    if (hash_slot().key_low == position_key.low) {
+    assert(hash_slot_may_match() || hash_slot().key_low != position_key.low);
+    if (hash_slot_may_match() && hash_slot().key_low == position_key.low) {
         int value = 0;
         const ProbeVerdict verdict = probe_hash(alpha, beta, depth, &hash_move, &value);
         if (verdict == probe_cut && repetition != seen_before_root) return value;

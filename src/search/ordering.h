@@ -2,6 +2,8 @@
 // three killer moves per ply and the history table.
 #pragma once
 
+#include <cstdint>
+
 #include "position/types.h"
 
 // History values stop growing here, so that a very long think can never turn
@@ -54,4 +56,49 @@ inline int next_move(int *scores, int count) {
     }
     if (best_index >= 0) scores[best_index] = -1;
     return best_index;
+}
+
+// The moves of a node in next_move's order (highest score first, the lower
+// index first among equal scores). The first few come from next_move's scan;
+// a node that has searched that many without a cut will most likely search
+// them all, so the rest are then put in order at once by an insertion sort.
+constexpr int scans_before_sorting = 2;
+
+struct MoveQueue {
+    int *scores;               // ordering scores, -1 once taken
+    int count;                 // moves in the list
+    int taken;                 // moves handed out so far
+    int sorted_total;          // moves in order[], once sorted
+    uint16_t order[max_moves]; // the untaken moves in order, once sorted
+};
+
+// Starts handing out the moves of scores[0..count-1], as scored by order_moves.
+inline void start_queue(MoveQueue &q, int *scores, int count) {
+    q.scores = scores;
+    q.count = count;
+    q.taken = 0;
+    q.sorted_total = 0;
+}
+
+// The index of the next move, -1 when every move has been handed out.
+inline int next_in_queue(MoveQueue &q) {
+    const int *scores = q.scores;
+    if (q.taken < scans_before_sorting) {
+        q.taken++;
+        return next_move(q.scores, q.count);
+    }
+    if (q.taken == scans_before_sorting) {
+        int n = 0;
+        for (int i = 0; i < q.count; i++) {
+            const int score = scores[i];
+            if (score < 0) continue;
+            int j = n++;
+            for (; j > 0 && scores[q.order[j - 1]] < score; j--)
+                q.order[j] = q.order[j - 1];
+            q.order[j] = static_cast<uint16_t>(i);
+        }
+        q.sorted_total = n;
+    }
+    const int k = q.taken++ - scans_before_sorting;
+    return k < q.sorted_total ? q.order[k] : -1;
 }

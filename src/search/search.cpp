@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "book/book.h"
+#include "book/probe.h"
 #include "platform/platform.h"
 #include "position/notation.h"
 #include "position/position.h"

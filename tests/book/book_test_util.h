@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "book/book.h"
+#include "book/builder.h"
+#include "book/probe.h"
 #include "position/types.h"
 
 // Runs each test in a fresh temporary directory and puts the working

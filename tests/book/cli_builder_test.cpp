@@ -11,6 +11,7 @@
 
 #include "book/book.h"
 #include "book/pgn.h"
+#include "book/probe.h"
 #include "book_test_util.h"
 #include "platform/platform.h"
 #include "position/position.h"

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "book/book.h"
+#include "book/probe.h"
 #include "book_test_util.h"
 #include "platform/platform.h"
 #include "position/position.h"

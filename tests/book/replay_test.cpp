@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "book/book.h"
+#include "book/builder.h"
 #include "book_test_util.h"
 #include "position/position.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "book/book.h"
+#include "book/builder.h"
 #include "book_test_util.h"
 #include "position/position.h"
 #include "support/process.h"

@@ -28,8 +28,15 @@ inline const char help_text[] = "\n---------------------------------------------
 
 inline const char feature_line[] =
     "feature colors=1 myname=\"KetrilNR 1.4.4 ZQ by Tolvenar\" time=1 "
-    "variants=\"fairy,nightrider\" name=1 reuse=0 ping=1 draw=1 analyze=0 setboard=0 sigint=0 "
+    "variants=\"fairy,nightrider\" name=1 reuse=1 ping=1 draw=1 analyze=0 setboard=0 sigint=0 "
     "sigterm=0 ics=1 done=1\n";
+
+// What XBoard needs to hear after "variant fairy" in xboard mode: the
+// orthodox board and array, and the knight moving as a nightrider.
+inline const char fairy_board_lines[] =
+    "setup (PNBRQ................Kpnbrq................k) 8x8+0_fairy "
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
+    "piece N& N0\n";
 
 inline const std::string banner_text =
     "\nKetrilNR version 1.4.4 ZQ\nby Tolvenar\n\nNightrider variant support by\n"

@@ -43,7 +43,7 @@ TEST(CliXboard, AScriptedSessionRunsClean) {
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.out, start_output() + "\n" + feature_line + "pong 1\n" + perft_two +
                               "Illegal move: E2E4\n" + "Illegal move: e7e8\n" + help_text +
-                              "pong 2\n" + "[KetrilNR variant = nightrider]\n" +
+                              "pong 2\n" + "[KetrilNR variant = nightrider]\n" + fairy_board_lines +
                               "Number of nodes: 0 (0.00% qnodes)\n" + "NPS: N/A\n");
     EXPECT_EQ(result.err, "Could not open file gameend.txt!\n");
 }
@@ -76,6 +76,24 @@ TEST(CliXboard, TheEngineMatesRepeatsTheResultAndSeesARepetition) {
     perft_nodes = 0;
     perft(1);
     EXPECT_EQ(perft_nodes, 0);
+}
+
+TEST(CliXboard, TheEnginePlaysFromASetUpPositionAndNotFromAnUnplayableOne) {
+    ProcessOptions options =
+        options_with_input(joined({"xboard", "new", "level 40 0:01 0", "nopost", "force", "edit",
+                                   "#", "Ke1", ".", "go", "ping 1", "e2e4"}));
+    options.steps = {
+        // black to move as the front end sets it up: a move, then the edit;
+        // black mates along the back rank
+        {1500, joined({"new", "level 40 0:01 0", "nopost", "force", "a2a3", "edit", "#", "Kh1",
+                       "Pg2", "Ph2", "c", "Kg8", "Ra8", "Pf7", "Pg7", "Ph7", ".", "go"})},
+        {1500, joined({"force", "undo", "undo", "ping 2", "quit"})},
+    };
+    const ProcessResult result = run_isolated(options);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, start_output() + "\n" + "tellusererror Illegal position\n" + "pong 1\n" +
+                              "Illegal move: e2e4\n" + "move a8a1\n" + "0-1 {Black Mates}\n" +
+                              "Error (no move to undo): undo\n" + "pong 2\n");
 }
 
 // Repetitions counted by the rules: after e2e4 no black pawn can take en

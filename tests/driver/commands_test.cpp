@@ -102,6 +102,12 @@ TEST_F(DriverTest, AnswersOfTheInformationCommands) {
     EXPECT_EQ(run_line("Variant NightRider"), "[KetrilNR variant = nightrider]\n");
     EXPECT_EQ(run_line("variant normal"), "");
     EXPECT_EQ(run_line("variant"), "");
+    // in xboard mode "fairy" also describes the board to the front end
+    xboard_mode = true;
+    EXPECT_EQ(run_line("variant fairy"),
+              std::string("[KetrilNR variant = nightrider]\n") + fairy_board_lines);
+    EXPECT_EQ(run_line("variant nightrider"), "[KetrilNR variant = nightrider]\n");
+    xboard_mode = false;
     for (const char *silent : {"random", "hard", "easy", "?", "nopost", "post", "force", "go"})
         EXPECT_EQ(run_line(silent), "") << silent;
 

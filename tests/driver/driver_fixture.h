@@ -9,7 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "driver/diagram.h"
 #include "driver/driver.h"
+#include "driver/edit.h"
+#include "driver/input.h"
+#include "driver/loop.h"
+#include "driver/startup.h"
+#include "driver/takeback.h"
+#include "driver/turn.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
@@ -83,6 +90,8 @@ class DriverTest : public ::testing::Test {
         xboard_mode = false;
         show_diagram = true;
         force_mode = false;
+        edit_mode = false;
+        illegal_position = false;
         engine_side = black;
         perft_depth = 4;
         input_line[0] = '\0';

@@ -3,10 +3,14 @@
 // is read line by line with the loop's own reader and each line handled as the
 // loop would. A line may be refused, never crash; after each line the position
 // must be consistent, and a line that played a move must have played a legal
-// one (the mover's king not left attacked).
+// one (the mover's king not left attacked); only a take-back, a new game or a
+// set-up shortens the game.
 #include <cstring>
 
 #include "driver/driver.h"
+#include "driver/edit.h"
+#include "driver/input.h"
+#include "driver/loop.h"
 #include "fuzz_support.h"
 #include "position/attack.h"
 #include "search/hash.h"
@@ -48,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     xboard_mode = (data[0] & 1) != 0;
     show_diagram = (data[0] & 2) != 0;
     force_mode = true;
+    edit_mode = false;
+    illegal_position = false;
     engine_side = black;
     perft_depth = 1;
     input_line[0] = '\0';
@@ -64,8 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const int mover_king = side_to_move == white ? black_king_square : white_king_square;
             if (is_attacked(mover_king, side_to_move))
                 fuzz_fail("a typed move left the mover's king attacked");
-        } else if (history_count != moves_before && history_count != 0) {
-            fuzz_fail("a line changed the game history by more than one move");
+        } else if (history_count > moves_before + 1 || history_count < moves_before - 2) {
+            // fewer moves: a take-back ("undo" one, "remove" two) or a new game
+            // or set-up (none)
+            if (history_count != 0)
+                fuzz_fail("a line changed the game history by more than one move");
         }
     }
     std::fclose(input);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "book/book.h"
+#include "book/builder.h"
 #include "fuzz_support.h"
 
 // The builder's table, allocated and cleared once; each input's check below

@@ -3,6 +3,7 @@
 // crash nor end the program, must leave the position as it found it, and a
 // move it returns must be legal.
 #include "book/book.h"
+#include "book/probe.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -6,6 +6,7 @@
 
 #include "position/movegen.h"
 #include "search_support.h"
+#include "support/perft_rows.h"
 
 namespace {
 
@@ -159,6 +160,61 @@ TEST_F(Ordering, HistoryIsCapped) {
     EXPECT_EQ(history_scores[quiet.from][quiet.to], history_limit);
     iteration_depth = 1;
     EXPECT_GE(score_of("h1g1"), 0);
+}
+
+// The search hands out a node's moves through a MoveQueue: two pick-best
+// scans, then one sort of the rest. Its order must be pick-best's, ties
+// included, on the move lists of real positions (the perft reference rows
+// and every position one move after them), scored without history and
+// killers (many equal scores) and with them.
+TEST(MoveQueue, SameOrderAsRepeatedPickBest) {
+    reset_search();
+    const std::vector<PerftRow> rows = read_perft_rows();
+    ASSERT_GE(rows.size(), 50u);
+    uint32_t random = 12345; // a fixed sequence of history values
+    auto next_random = [&random] {
+        random = random * 1103515245u + 12345u;
+        return random >> 8;
+    };
+    int lists = 0;
+    for (const PerftRow &row : rows) {
+        ASSERT_TRUE(set_up_perft_row(row)) << row.moves;
+        walk_tree(1, [&] {
+            if (testing::Test::HasFatalFailure()) return;
+            MoveList list;
+            int count = 0;
+            generate_moves(list, &count);
+            for (int variant = 0; variant < 2; ++variant) {
+                clear_ordering_tables();
+                Move hash_move = no_move;
+                if (variant == 1 && count > 0) {
+                    for (int i = 0; i < count; ++i)
+                        history_scores[list[i].from][list[i].to] = next_random() % 64;
+                    killer1[ply] = list[next_random() % count];
+                    killer2[ply] = list[next_random() % count];
+                    killer3[ply] = list[next_random() % count];
+                    hash_move = list[next_random() % count];
+                }
+                iteration_depth = 2;
+                int picked[max_moves], queued[max_moves];
+                order_moves(list, picked, count, hash_move);
+                std::memcpy(queued, picked, sizeof(int) * count);
+                MoveQueue queue;
+                start_queue(queue, queued, count);
+                int handed = 0;
+                for (int i = next_move(picked, count); i >= 0; i = next_move(picked, count)) {
+                    ASSERT_EQ(next_in_queue(queue), i) << "move " << handed << " after "
+                                                       << row.moves << ", variant " << variant;
+                    ++handed;
+                }
+                ASSERT_EQ(next_in_queue(queue), -1);
+                ASSERT_EQ(handed, count);
+                ++lists;
+            }
+        });
+    }
+    EXPECT_GT(lists, 3000);
+    clear_ordering_tables();
 }
 
 } // namespace

@@ -43,6 +43,7 @@ TEST_F(Repetition, EnPassantCapturesThatArePossible) {
         reset_search();
         set_position(c.placement, black);
         ep_square = e3;
+        refresh_key();
         EXPECT_EQ(en_passant_possible(), c.possible) << c.why;
         // the generator agrees wherever it offers the capture at all
         MoveList legal;

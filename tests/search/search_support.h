@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "book/book.h"
+#include "book/probe.h"
 #include "game/game.h"
 #include "position/makemove.h"
 #include "position/notation.h"

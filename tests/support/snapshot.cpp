@@ -28,6 +28,10 @@ void take_snapshot(PositionSnapshot *snapshot) {
         std::memcpy(snapshot->key_history, key_history, sizeof(HashKey) * history_count);
     snapshot->non_pawn_count = non_pawn_count;
     snapshot->captures_only = captures_only;
+    std::memcpy(snapshot->piece_sets, piece_sets, sizeof piece_sets);
+    // the entry of empty is make_move's scratch
+    snapshot->piece_sets[empty] = 0;
+    snapshot->material_sum = material_sum;
 }
 
 const char *snapshot_difference(const PositionSnapshot &snapshot) {
@@ -61,6 +65,8 @@ const char *snapshot_difference(const PositionSnapshot &snapshot) {
         {"key_history", &s.key_history, &now.key_history, sizeof now.key_history},
         {"non_pawn_count", &s.non_pawn_count, &now.non_pawn_count, sizeof now.non_pawn_count},
         {"captures_only", &s.captures_only, &now.captures_only, sizeof now.captures_only},
+        {"piece_sets", &s.piece_sets, &now.piece_sets, sizeof now.piece_sets},
+        {"material_sum", &s.material_sum, &now.material_sum, sizeof now.material_sum},
     };
     for (const Field &field : fields)
         if (std::memcmp(field.then, field.now, field.bytes) != 0) return field.name;

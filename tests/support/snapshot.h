@@ -2,6 +2,8 @@
 // position as it found it.
 #pragma once
 
+#include <cstdint>
+
 #include "position/position.h"
 #include "position/types.h"
 
@@ -27,6 +29,8 @@ struct PositionSnapshot {
     HashKey key_history[key_history_size];
     int non_pawn_count;
     bool captures_only;
+    uint64_t piece_sets[piece_code_count];
+    int material_sum;
 };
 
 // Copies the position state.

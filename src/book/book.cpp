@@ -1,7 +1,8 @@
 // The book file: its little-endian records and the lookup of a position.
+#include "book/book.h"
+
 #include <cstdio>
 
-#include "book/book.h"
 #include "position/position.h"
 
 static void put_u32(unsigned char *bytes, uint32_t value) {

@@ -1,0 +1,141 @@
+// The xboard protocol's old way of setting up a position: "edit", then "#"
+// (clear the board), "c" (switch the colour of the pieces placed), a piece
+// letter and a square ("Pe4", "Nb1"; "xe4" empties the square) and "." to
+// leave. The pieces are placed on a copy of the board; on leaving, a playable
+// position replaces the game (side to move kept, castling where king and rook
+// stand at home, no en passant, no earlier positions). An unplayable one is
+// refused with "tellusererror Illegal position" and the engine refuses every
+// move until the next "new" or "edit".
+#include "driver/edit.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/driver.h"
+#include "driver/startup.h"
+#include "position/attack.h"
+#include "position/keys.h"
+#include "position/position.h"
+#include "search/search.h"
+
+bool edit_mode = false;
+bool illegal_position = false;
+
+namespace {
+int edit_board[board_size]; // the board being set up
+int edit_colour = white;    // colour of the pieces placed next
+
+// The game as it stood at "edit", put back when the set-up is refused after
+// it was tried on the real position.
+struct SavedGame {
+    int board_codes[board_size];
+    int move_counts[board_size];
+    int kings[2];
+    int side, ep, white_castle, black_castle, fifty, history, non_pawns, result;
+    HashKey key;
+};
+SavedGame saved;
+
+void save_game() {
+    std::memcpy(saved.board_codes, board, sizeof board);
+    std::memcpy(saved.move_counts, square_move_count, sizeof square_move_count);
+    saved.kings[white] = white_king_square;
+    saved.kings[black] = black_king_square;
+    saved.side = side_to_move;
+    saved.ep = ep_square;
+    saved.white_castle = white_castled;
+    saved.black_castle = black_castled;
+    saved.fifty = fifty_count;
+    saved.history = history_count;
+    saved.non_pawns = non_pawn_count;
+    saved.result = game_result;
+    saved.key = position_key;
+}
+
+void restore_game() {
+    std::memcpy(board, saved.board_codes, sizeof board);
+    std::memcpy(square_move_count, saved.move_counts, sizeof square_move_count);
+    white_king_square = saved.kings[white];
+    black_king_square = saved.kings[black];
+    side_to_move = saved.side;
+    ep_square = saved.ep;
+    white_castled = saved.white_castle;
+    black_castled = saved.black_castle;
+    fifty_count = saved.fifty;
+    history_count = saved.history;
+    non_pawn_count = saved.non_pawns;
+    game_result = saved.result;
+    position_key = saved.key;
+    rebuild_piece_list();
+}
+
+// Exactly one king of each colour and no pawn on the first or last rank.
+bool edit_board_is_sound() {
+    int kings[2] = {0, 0};
+    for (int square = first_square; square <= last_square; ++square) {
+        const int code = edit_board[square];
+        if (code == white_king || code == black_king) ++kings[code & 1];
+        if ((code == white_pawn || code == black_pawn) &&
+            (rank_of(square) == 0 || rank_of(square) == 7))
+            return false;
+    }
+    return kings[white] == 1 && kings[black] == 1;
+}
+
+void refuse_position() {
+    illegal_position = true;
+    printf("tellusererror Illegal position\n");
+}
+
+void finish_edit() {
+    edit_mode = false;
+    if (!edit_board_is_sound()) {
+        refuse_position();
+        return;
+    }
+    save_game();
+    set_up_position(edit_board);
+    // the side not to move must not stand in check
+    const int waiting_king = side_to_move == white ? black_king_square : white_king_square;
+    if (is_attacked(waiting_king, side_to_move)) {
+        restore_game();
+        refuse_position();
+        return;
+    }
+    illegal_position = false;
+}
+
+// The piece code of a piece letter for a colour; 0 for none.
+int piece_of_letter(char letter, int colour) {
+    static const char letters[] = "PNKRQB";
+    const char *found = letter != '\0' ? std::strchr(letters, letter) : nullptr;
+    if (found == nullptr) return 0;
+    // white_pawn, white_knight, white_king, white_rook, white_queen, white_bishop
+    return 1 + 2 * static_cast<int>(found - letters) + (colour == white ? 0 : 1);
+}
+} // namespace
+
+void begin_edit() {
+    std::memcpy(edit_board, board, sizeof board);
+    edit_colour = white;
+    edit_mode = true;
+}
+
+void handle_edit_line(const char *line) {
+    if (std::strcmp(line, "c") == 0) {
+        edit_colour ^= 1;
+    } else if (std::strcmp(line, "#") == 0) {
+        for (int square = first_square; square <= last_square; ++square)
+            if (edit_board[square] != off_board) edit_board[square] = empty;
+    } else if (std::strcmp(line, ".") == 0) {
+        finish_edit();
+    } else if (std::strcmp(line, "quit") == 0 || std::strcmp(line, "exit") == 0) {
+        shutdown_program(0);
+    } else if (std::strlen(line) == 3 && line[1] >= 'a' && line[1] <= 'h' && line[2] >= '1' &&
+               line[2] <= '8') {
+        const int square = square_of(line[1] - 'a', line[2] - '1');
+        const int code = line[0] == 'x' ? empty : piece_of_letter(line[0], edit_colour);
+        if (code != 0) edit_board[square] = code;
+    }
+    // anything else is no part of the set-up and is ignored
+}
