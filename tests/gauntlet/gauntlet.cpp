@@ -398,7 +398,13 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
                 legal[i].promoted == played.promoted)
                 index = i;
         if (index < 0) return finish(end_illegal, mover ? 0 : 2, engine->name + " played " + move_text);
-        result.san.push_back(move_to_san(legal[index], legal, count));
+        // the PGN must read back: the SAN written names this move and no other
+        const std::string san = move_to_san(legal[index], legal, count);
+        const Move read_back = parse_san(san.c_str());
+        if (read_back.from != legal[index].from || read_back.to != legal[index].to ||
+            read_back.promoted != legal[index].promoted)
+            return finish(end_fault, 1, "the runner wrote " + san + " for " + move_text);
+        result.san.push_back(san);
         result.stats.push_back(stat);
         play_game_move(move_text.c_str());
         forwarded = move_text;
