@@ -13,6 +13,9 @@ the same game, chooses them, so they are always legal. The session:
      person plays Black and resigns.
   3. New Game, Edit Position (Shift-Ctrl-E): pieces are dragged away and
      moved, then Machine White: KetrilNR plays White from that position.
+  4. New Game, Edit Game (Ctrl-E): both sides' moves, clicked, with an
+     en-passant capture and castling, and promotions to a nightrider typed on
+     the board (the engine checks each); then Machine White.
 
 Judged from XBoard's debug log, the games it saved and screenshots:
   - the variant is fairy with the orthodox set-up from the engine, and XBoard
@@ -389,6 +392,27 @@ class Session:
         self.tell(move)
         self.moves.append(move)
 
+    def type_move(self, move):
+        """A move typed on the board: XBoard opens its move box for it."""
+        x, y = self.square_centre("d5")
+        self.xdo("mousemove", str(x), str(y), "type", "--delay", "60", move)
+        time.sleep(0.3)
+        self.xdo("key", "Return")
+
+    def edit_game_moves(self, moves):
+        """Moves of both sides in Edit Game mode, where the engine only
+        checks them: clicked, or typed for a promotion to a nightrider."""
+        for move in moves:
+            mark = len(self.log_lines())
+            if len(move) == 5:
+                self.type_move(move)
+            else:
+                self.click_square(move[:2])
+                self.click_square(move[2:4])
+            self.wait_log(r">first : " + re.escape(move) + "$", 10, after=mark)
+            self.tell(move)
+            self.moves.append(move)
+
     def take_back(self):
         mark = len(self.log_lines())
         self.key("ctrl+x")
@@ -458,6 +482,24 @@ class Session:
         for _ in range(3):
             self.engine_moves()
             self.person_moves()
+        self.engine_moves()
+        self.end_game(r"1-0")
+
+        # 4. New Game, Edit Game: both sides' moves with en passant, castling
+        # and promotions to a nightrider; then KetrilNR plays White on
+        mark = len(self.log_lines())
+        self.key("ctrl+n")
+        self.wait_log(r">first : new$", 10, after=mark)
+        self.helper_new()
+        self.moves = []
+        mark = len(self.log_lines())
+        self.key("ctrl+e")
+        self.wait_log(r">first : force$", 10, after=mark)
+        self.edit_game_moves(["e2e4", "a7a6", "e4e5", "d7d5", "e5d6", "b8c6", "g1f3", "a6a5",
+                              "f1e2", "a5a4", "e1g1", "a4a3", "d6c7", "a3b2", "c7d8n", "b2a1n"])
+        self.key("ctrl+w")
+        self.engine_moves()
+        self.person_moves()
         self.engine_moves()
         self.end_game(r"1-0")
 
