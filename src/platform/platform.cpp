@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 WallTime get_wall_time() {
@@ -145,4 +147,20 @@ void remove_unique_file(const char *name) {
 
 void ignore_file_size_signal() {
     signal(SIGXFSZ, SIG_IGN);
+}
+
+void *allocate_table_memory(uint64_t bytes) {
+    constexpr uint64_t large_page = uint64_t{1} << 21;
+    if (bytes < large_page) return std::malloc(bytes);
+    // aligned_alloc wants a whole number of alignment units
+    const uint64_t rounded = (bytes + large_page - 1) & ~(large_page - 1);
+    void *memory = std::aligned_alloc(large_page, rounded);
+#ifdef MADV_HUGEPAGE
+    if (memory != nullptr) madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    return memory;
+}
+
+void free_table_memory(void *memory) {
+    std::free(memory);
 }

@@ -44,3 +44,11 @@ void remove_unique_file(const char *name);
 // From now on a write beyond the file-size limit raises no signal (which
 // would end the process silently); the write fails instead.
 void ignore_file_size_signal();
+
+// Memory for a large table read at random places (the transposition
+// table), released with free_table_memory; nullptr when there is none. A
+// table of 2 MB or more is aligned to 2 MB and the system is asked to back
+// it with large pages where it can: a probe then rarely misses the address
+// translation cache. Only the speed depends on whether it does.
+void *allocate_table_memory(uint64_t bytes);
+void free_table_memory(void *memory);

@@ -236,7 +236,8 @@ int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *m
     // root is searched, not cut, so that a repetition one reply further on
     // is seen.
     Move hash_move = no_move;
-    if (hash_slot().key_low == position_key.low) {
+    assert(hash_slot_may_match() || hash_slot().key_low != position_key.low);
+    if (hash_slot_may_match() && hash_slot().key_low == position_key.low) {
         int value = 0;
         const ProbeVerdict verdict = probe_hash(alpha, beta, depth, &hash_move, &value);
         if (verdict == probe_cut && repetition != seen_before_root) return value;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "position/attack.h"
 #include "position/makemove.h"
 #include "position/notation.h"
@@ -15,6 +16,7 @@
 int32_t hash_size = 0;
 HashEntry *hash_table = nullptr;
 uint64_t hash_mask = 0;
+uint16_t *hash_tags = nullptr;
 
 uint64_t hash_entries_for_size(int64_t size) {
     if (size == 0) size = 8;
@@ -34,12 +36,13 @@ bool allocate_hash_table() {
         return false;
     }
     const uint64_t bytes = entries * hash_entry_bytes;
-    hash_table = static_cast<HashEntry *>(std::malloc(bytes));
+    hash_table = static_cast<HashEntry *>(allocate_table_memory(bytes + entries * sizeof(uint16_t)));
     if (hash_table == nullptr) {
         std::fprintf(stderr, "Couldn't allocate memory for hash tables!\n");
         return false;
     }
     hash_mask = entries - 1;
+    hash_tags = reinterpret_cast<uint16_t *>(reinterpret_cast<char *>(hash_table) + bytes);
     std::printf("\nMemory Allocation:\n");
     std::printf("%lu hash entries * %lu bytes/entry = %lu kb of RAM\n",
                 static_cast<unsigned long>(entries), static_cast<unsigned long>(hash_entry_bytes),
@@ -49,13 +52,16 @@ bool allocate_hash_table() {
 }
 
 void free_hash_table() {
-    std::free(hash_table);
+    free_table_memory(hash_table);
     hash_table = nullptr;
     hash_mask = 0;
+    hash_tags = nullptr;
 }
 
 void clear_hash_table() {
-    if (hash_table != nullptr) std::memset(hash_table, 0, (hash_mask + 1) * hash_entry_bytes);
+    if (hash_table == nullptr) return;
+    std::memset(hash_table, 0, (hash_mask + 1) * hash_entry_bytes);
+    std::memset(hash_tags, 0, (hash_mask + 1) * sizeof(uint16_t));
 }
 
 void clear_hash_depths() {
@@ -110,6 +116,7 @@ void store_hash(int depth, int score, Move move, int bound) {
     if (depth < entry.depth) return;
     entry.key_low = position_key.low;
     entry.key_high = position_key.high;
+    hash_tags[position_key.low & hash_mask] = hash_tag_of(position_key.low);
     entry.depth = static_cast<uint8_t>(depth);
     entry.score = score_to_table(score, ply);
     entry.move = move;

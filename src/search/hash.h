@@ -42,6 +42,11 @@ enum ProbeVerdict : int {
 extern int32_t hash_size;     // value of "-hash"; 0 selects the default
 extern HashEntry *hash_table; // the table, hash_mask + 1 entries
 extern uint64_t hash_mask;    // entries - 1
+// Beside the table, in the same allocation: bits 16..31 of each entry's
+// key_low, kept by store_hash. Most probes meet another position's entry;
+// this array is a twelfth of the table's size and mostly in the cache, so
+// such a probe is answered without loading the entry itself.
+extern uint16_t *hash_tags;
 
 // Number of entries for a "-hash" size (0 selects 8): the smallest power of
 // two 2^k, k >= 1, whose 24-byte entries exceed hash_size << 19 bytes.
@@ -60,6 +65,21 @@ void clear_hash_table();
 // The entry the current position maps to.
 inline HashEntry &hash_slot() {
     return hash_table[position_key.low & hash_mask];
+}
+
+// The tag of a key_low.
+inline uint16_t hash_tag_of(uint32_t key_low) {
+    return static_cast<uint16_t>(key_low >> 16);
+}
+// False when the current position's entry surely holds another key_low (the
+// tags differ); true when it may hold this one.
+inline bool hash_slot_may_match() {
+    return hash_tags[position_key.low & hash_mask] == hash_tag_of(position_key.low);
+}
+// Sets the tag of the current position's entry from the key_low it holds,
+// for code that writes an entry directly (tests).
+inline void retag_hash_slot() {
+    hash_tags[position_key.low & hash_mask] = hash_tag_of(hash_slot().key_low);
 }
 
 // Starts loading the current position's entry into the cache, so that the

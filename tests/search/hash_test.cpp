@@ -9,6 +9,7 @@
 #include "driver/driver.h"
 #include "driver/startup.h"
 #include "position/keys.h"
+#include "search/alphabeta.h"
 #include "search_support.h"
 
 namespace {
@@ -105,6 +106,7 @@ class HashTable : public testing::Test {
         e = HashEntry{
             position_key.low,           position_key.high, static_cast<uint8_t>(depth), score, move,
             static_cast<uint8_t>(bound)};
+        retag_hash_slot();
     }
     static constexpr Move hash_test_move = {0, e2, e4, empty, 0, 0, 0};
 };
@@ -169,6 +171,36 @@ TEST_F(HashTable, DepthPreferredReplacement) {
     EXPECT_EQ(hash_slot().score, 55);
     EXPECT_EQ(hash_slot().depth, 6);
     EXPECT_TRUE(same_move(hash_slot().move, hash_test_move));
+}
+
+// The tags beside the table follow every store, so that a probe skipped on
+// a tag mismatch is always a probe that would have missed: after a search,
+// every entry's tag is its key_low's, and a stored position is found again.
+TEST_F(HashTable, TagsFollowTheEntries) {
+    EXPECT_FALSE(hash_slot_may_match()); // an empty table: tag 0, key 0x12345678
+    store_hash(3, 7, hash_test_move, bound_exact);
+    EXPECT_TRUE(hash_slot_may_match());
+    position_key.low ^= 0x10000; // same slot, another key_low
+    EXPECT_FALSE(hash_slot_may_match());
+    EXPECT_NE(hash_slot().key_low, position_key.low);
+    store_hash(4, 8, no_move, bound_lower); // replaces the entry and its tag
+    EXPECT_TRUE(hash_slot_may_match());
+    position_key.low ^= 0x10000;
+    EXPECT_FALSE(hash_slot_may_match());
+
+    new_game();
+    ply = 1;
+    iteration_depth = 1; // no time checks
+    search(-mate_value, mate_value, 5, true);
+    int64_t filled = 0;
+    for (uint64_t i = 0; i <= hash_mask; ++i) {
+        ASSERT_EQ(hash_tags[i], hash_tag_of(hash_table[i].key_low)) << "entry " << i;
+        filled += hash_table[i].depth != 0;
+    }
+    EXPECT_GT(filled, 100);
+    clear_hash_table();
+    for (uint64_t i = 0; i <= hash_mask; ++i)
+        ASSERT_EQ(hash_tags[i], 0) << "entry " << i;
 }
 
 TEST_F(HashTable, MateScoresAreRelativeToTheStoringNode) {

@@ -174,6 +174,7 @@ TEST_F(Search, TableAdviceSuppressesTheNullMove) {
             entry = HashEntry{
                 position_key.low, position_key.high, static_cast<uint8_t>(entry_depth), -5000,
                 no_move,          bound_upper};
+            retag_hash_slot();
         }
         node_count = 0;
         EXPECT_EQ(search(-100, -50, 3, true), -50);
