@@ -14,7 +14,9 @@
 //                   --out build/gauntlet [--games N] [--jobs 6] [--tc 10] [--inc 0.1]
 //
 // The board is the library's one global position, so each game is played in
-// a worker process of its own pair of engines.
+// a worker process of its own pair of engines. The exit status is 0 when
+// every game was played and none ended by an illegal move, a false claim or
+// an engine fault.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -640,35 +642,56 @@ std::string report_text(const std::vector<GameResult> &games, const Options &opt
             depth_moves ? static_cast<double>(depth_sum) / depth_moves : 0.0);
     }
 
-    // draws from positions KetrilNR judged won: its own score at least +3
-    // on each of its last ten moves
-    std::string listed;
-    int won_draws = 0, won_repetitions = 0, drawn = 0, above_but_lost = 0;
+    // Draws from positions KetrilNR judged won, by its own scores on its
+    // last ten moves: at least +3 on each of them ("throughout"), or at
+    // least +3 on the first of them, ten moves before the end ("ten moves
+    // before"; a search that sees the draw coming scores its last moves 0).
+    struct WonMeasure {
+        const char *name;
+        bool all_ten;
+        int draws = 0, repetitions = 0, losses = 0;
+        std::string rounds;
+    };
+    WonMeasure measures[2] = {{"throughout", true, 0, 0, 0, {}}, {"ten moves before", false, 0, 0, 0, {}}};
+    int drawn = 0;
     for (const GameResult &r : games) {
         std::vector<int> scores;
         for (size_t i = 0; i < r.stats.size(); ++i) {
             const int mover_white = (r.opening_plies + static_cast<int>(i)) % 2 == 0;
             if (mover_white == r.ketril_white && r.stats[i].has_score) scores.push_back(r.stats[i].score);
         }
-        bool ahead = scores.size() >= 10;
-        for (size_t i = scores.size() >= 10 ? scores.size() - 10 : 0; ahead && i < scores.size(); ++i)
-            if (scores[i] < 300) ahead = false;
         if (r.points2 == 1) ++drawn;
-        if (!ahead) continue;
-        if (r.points2 == 1) {
-            ++won_draws;
-            if (r.termination == end_repetition) ++won_repetitions;
-            listed += ' ';
-            listed += std::to_string(r.game + 1);
-        } else if (r.points2 == 0) {
-            ++above_but_lost;
+        if (scores.size() < 10) continue;
+        const size_t first = scores.size() - 10;
+        for (WonMeasure &m : measures) {
+            bool ahead = scores[first] >= 300;
+            for (size_t i = first; m.all_ten && ahead && i < scores.size(); ++i)
+                if (scores[i] < 300) ahead = false;
+            if (!ahead) continue;
+            if (r.points2 == 1) {
+                ++m.draws;
+                if (r.termination == end_repetition) ++m.repetitions;
+                m.rounds += ' ';
+                m.rounds += std::to_string(r.game + 1);
+            } else if (r.points2 == 0) {
+                ++m.losses;
+            }
         }
     }
-    add("Drawn from won positions (KetrilNR >= +3.00 on each of its last ten moves): %d of %d draws "
-        "(%d by repetition); lost so: %d\n",
-        won_draws, drawn, won_repetitions, above_but_lost);
-    if (!listed.empty()) text += "  rounds:" + listed + "\n";
+    add("Draws: %d. From positions KetrilNR judged won (its score >= +3.00 on its last ten moves):\n",
+        drawn);
+    for (const WonMeasure &m : measures) {
+        add("  %-16s %d drawn (%d by repetition), %d lost", m.name, m.draws, m.repetitions, m.losses);
+        text += m.rounds.empty() ? "\n" : "; drawn rounds:" + m.rounds + "\n";
+    }
     return text;
+}
+
+// mkdir -p
+void make_directories(const std::string &path) {
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0755);
+    mkdir(path.c_str(), 0755);
 }
 
 bool read_openings(const std::string &file, std::vector<std::vector<std::string>> *openings) {
@@ -744,7 +767,7 @@ int main(int argc, char **argv) {
     absolute(&options.ketril);
     absolute(&options.opponent_ini);
     absolute(&options.opponent);
-    mkdir(options.out.c_str(), 0755);
+    make_directories(options.out);
     absolute(&options.out);
     if (options.games <= 0) options.games = 2 * static_cast<int>(openings.size());
 
@@ -828,6 +851,12 @@ int main(int argc, char **argv) {
         for (const GameResult &r : ordered) write_pgn(pgn, r, options, date);
         std::fclose(pgn);
     }
+    const std::string tsv_path = options.out + "/games.tsv";
+    FILE *tsv = std::fopen(tsv_path.c_str(), "w");
+    if (tsv != nullptr) {
+        for (const GameResult &r : ordered) std::fprintf(tsv, "%s\n", encode(r).c_str());
+        std::fclose(tsv);
+    }
     const std::string text = report_text(ordered, options, faults);
     std::printf("%s", text.c_str());
     std::printf("Games in %s\n", pgn_path.c_str());
@@ -836,5 +865,12 @@ int main(int argc, char **argv) {
         std::fputs(text.c_str(), report);
         std::fclose(report);
     }
-    return faults == 0 && static_cast<int>(games.size()) == options.games ? 0 : 1;
+    // a run is clean when every game was played to its end by the rules,
+    // by a flag or by resignation: no illegal move, false claim or fault
+    bool clean = faults == 0 && static_cast<int>(games.size()) == options.games;
+    for (const GameResult &r : ordered)
+        if (r.termination == end_illegal || r.termination == end_false_claim ||
+            r.termination == end_fault)
+            clean = false;
+    return clean ? 0 : 1;
 }
