@@ -1,11 +1,13 @@
 // Square attacks on the mailbox. Pawns and kings are looked for on the squares
 // next to the target; a line piece is found from the other end: the piece
-// list gives every enemy rook, bishop, queen and nightrider, the line table
-// tells which of them stand on a line of the target of their own kind, and
-// only those lines are walked, up to their first occupied square.
+// sets, masked with the target's lines of each kind, give the enemy rooks,
+// bishops, queens and nightriders that stand on a line of the target of
+// their own kind, and only those lines are walked, up to their first
+// occupied square.
 #include "position/attack.h"
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 
@@ -67,26 +69,30 @@ constexpr LineTable build_line_table() {
 
 constexpr LineTable line_table = build_line_table();
 
-// The kinds of line along which each piece code attacks, for the pieces of
-// one colour (by colour, then code): rooks on ranks and files, bishops on
-// diagonals, queens on both, nightriders on their leaps. Pawns, kings, the
-// other colour, empty squares and the frame (a captured slot's square 0)
-// have none.
-using LineAttackers = std::array<std::array<uint8_t, piece_code_count>, 2>;
+// The squares on each kind of line of a square (ranks and files, diagonals,
+// nightrider leaps), as sets numbered like piece_sets, by the square's bit.
+struct LineMasks {
+    uint64_t orthogonal[64];
+    uint64_t diagonal[64];
+    uint64_t leap[64];
+};
 
-constexpr LineAttackers build_line_attackers() {
-    LineAttackers t{};
-    t[white][white_rook] = orthogonal_line;
-    t[white][white_bishop] = diagonal_line;
-    t[white][white_queen] = orthogonal_line | diagonal_line;
-    t[white][white_knight] = leap_line;
-    t[black][black_rook] = orthogonal_line;
-    t[black][black_bishop] = diagonal_line;
-    t[black][black_queen] = orthogonal_line | diagonal_line;
-    t[black][black_knight] = leap_line;
+constexpr LineMasks build_line_masks() {
+    LineMasks t{};
+    for (int a = first_square; a <= last_square; ++a) {
+        if (!is_playing_square(a)) continue;
+        const int bit = 8 * rank_of(a) + file_of(a);
+        for (int b = first_square; b <= last_square; ++b) {
+            const uint8_t kind = line_table.kinds[a][b];
+            const uint64_t b_bit = square_bits.bit[b];
+            if (kind == orthogonal_line) t.orthogonal[bit] |= b_bit;
+            if (kind == diagonal_line) t.diagonal[bit] |= b_bit;
+            if (kind == leap_line) t.leap[bit] |= b_bit;
+        }
+    }
     return t;
 }
-constexpr LineAttackers line_attackers = build_line_attackers();
+constexpr LineMasks line_masks = build_line_masks();
 
 } // namespace
 
@@ -103,18 +109,21 @@ int is_attacked(int square, int colour) {
     const int king = by_white ? white_king : black_king;
     for (int d : queen_directions)
         if (board[square + d] == king) return 1;
-    // Rooks, bishops, queens and nightriders: the piece list names the few
+    // Rooks, bishops, queens and nightriders: the piece sets name the few
     // that stand on a line of the square of their kind, and only those lines
     // are walked, up to the first occupied square, which must be the piece.
+    const int bit = std::countr_zero(square_bits.bit[square]);
+    const uint64_t queens = piece_sets[by_white ? white_queen : black_queen];
+    uint64_t candidates =
+        (line_masks.orthogonal[bit] & (piece_sets[by_white ? white_rook : black_rook] | queens)) |
+        (line_masks.diagonal[bit] & (piece_sets[by_white ? white_bishop : black_bishop] | queens)) |
+        (line_masks.leap[bit] & piece_sets[by_white ? white_knight : black_knight]);
     const int8_t *steps = line_table.steps[square];
-    const uint8_t *kinds = line_table.kinds[square];
-    const uint8_t *lines_of = line_attackers[by_white ? white : black].data();
-    const int *const end = piece_list + piece_count + 1;
-    for (const int *slot = piece_list + 1; slot < end; ++slot) {
-        const unsigned from = static_cast<unsigned>(*slot);
-        if ((lines_of[board[from]] & kinds[from]) == 0) continue;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int from_bit = std::countr_zero(candidates);
+        const int from = square_of(from_bit & 7, from_bit >> 3);
         const int step = steps[from];
-        unsigned t = square + step;
+        int t = square + step;
         while (board[t] == empty)
             t += step;
         if (t == from) return 1;

@@ -12,7 +12,8 @@ PREFIX=/opt/ketril) and checks the four pieces under DESTDIR/PREFIX:
 Then, installed without DESTDIR into a scratch prefix so that the entry's
 paths are real: the program started in the entry's folder plays a book move,
 and, when XBoard, Xvfb and Fairy-Max are there, one game inside XBoard started
-from the entry alone (xboard_match.py --engine-line) is judged like the match.
+from the entry's program and folder (xboard_match.py --engine-line, which adds
+the match's variant options) is judged like the match.
 
 Exit status: 0 passed, 1 failed.
 """
@@ -65,10 +66,10 @@ def check_tree(root, prefix):
     # XBoard's engine-list format: its fixed header line, the engine line, the variants
     if len(lines) != 3 or lines[0] != "plugin spec 0.0" or lines[2] != "nightrider":
         raise Failure(f"ketril.eng is not the plugin header, an engine line, the variants: {lines}")
-    for needed in (f'-fcp "{prefix}/bin/ketril"', f'-fd "{prefix}/share/games/ketril"',
-                   '-variant normal', '-men "N:N0"', r'variant nightrider\n'):
-        if needed not in lines[1]:
-            raise Failure(f"the engine line lacks {needed}: {lines[1]}")
+    # the form XBoard's automatic installation reads: the program, started in
+    # the book's folder (XBoard makes it "ketril -fd <folder>" in its list)
+    if lines[1] != f"cd {prefix}/share/games/ketril;ketril":
+        raise Failure(f"the engine line is not the program in the book's folder: {lines[1]}")
 
     # the manual page's XBoard example names the installed program and folder
     page = open(os.path.join(root, "share/man/man6/ketril.6")).read()
@@ -141,7 +142,7 @@ def main():
         elif match.returncode != 0:
             raise Failure("the game started from the engine-list entry failed")
         else:
-            print("XBoard started KetrilNR from the engine-list entry alone; it played from its book")
+            print("XBoard started KetrilNR from the engine-list entry; it played from its book")
     except (Failure, subprocess.TimeoutExpired) as failure:
         print("FAIL:", failure)
         return 1

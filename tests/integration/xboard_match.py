@@ -85,6 +85,10 @@ def engine_line_options(path):
     XBoard's plugin header line, the engine line, the variants), and the
     program it starts."""
     lines = read_lines(path)
+    # the form XBoard installs by itself: "cd <folder>;<program>"
+    m = re.match(r"^cd ([^;]+);(.+)$", lines[1]) if len(lines) > 1 else None
+    if m:
+        return ["-fd", m.group(1).strip()], m.group(2).strip()
     words = shlex.split(lines[1]) if len(lines) > 1 else []
     if words and not words[0].startswith("-"):
         words = words[1:]  # the nickname
@@ -182,7 +186,19 @@ class Match:
             # XBoard prefixes an engine-list line with "-fcp" and reads it as
             # command-line options; the last -fcp names the program.
             self.first_options, program = engine_line_options(self.args.engine_line)
-            command = " ".join(shlex.quote(word) for word in shlex.split(program))
+            words = shlex.split(program)
+            if words and os.sep not in words[0]:
+                # a program named without its folder is looked for on the PATH,
+                # where the folder of --ketril comes first
+                found = shutil.which(words[0], path=os.path.dirname(ketril) + os.pathsep
+                                     + os.environ.get("PATH", ""))
+                words[0] = found or words[0]
+            command = " ".join(shlex.quote(word) for word in words)
+            if "-variant" not in self.first_options:
+                # the entry names the program and its folder; a match keeps
+                # variant normal with the nightrider
+                self.first_options += ["-variant", "normal", "-men", "N:N0", "-testLegality", "true",
+                                       "-firstInitString", INIT_STRING]
             self.first_options += ["-fcp", os.path.join(self.dir, "ketril.sh")]
         else:
             command = shlex.quote(ketril)

@@ -1,0 +1,596 @@
+#!/usr/bin/env python3
+"""A person plays KetrilNR in the real XBoard, under a headless X server.
+
+XBoard is started as the README tells a person to start it (-variant fairy
+-testLegality true: the engine describes the orthodox board and the nightrider
+to XBoard, which then referees every move). The person's moves are made with
+the mouse, square by square, through xdotool; a second KetrilNR process, fed
+the same game, chooses them, so they are always legal. The session:
+
+  1. KetrilNR plays Black. The person moves, takes one move back with Retract
+     Move (Ctrl-X), plays on and resigns (F9).
+  2. New Game (Ctrl-N), Machine White (Ctrl-W): KetrilNR plays White; the
+     person plays Black and resigns.
+  3. New Game, Edit Position (Shift-Ctrl-E): pieces are dragged away and
+     moved, then Machine White: KetrilNR plays White from that position.
+  4. New Game, Edit Game (Ctrl-E): both sides' moves, clicked, with an
+     en-passant capture and castling, and promotions to a nightrider typed on
+     the board (the engine checks each); then Machine White.
+
+Judged from XBoard's debug log, the games it saved and screenshots:
+  - the variant is fairy with the orthodox set-up from the engine, and XBoard
+    never switches to another variant;
+  - the engine was started once and never restarted;
+  - no "Illegal move" and no "Error" either way;
+  - every engine move is in XBoard's saved game, in the order the log shows
+    the moves and take-backs, and the board in the screenshot at the end of
+    each game shows the position the saved game leads to;
+  - every move of the saved games is legal under nightrider rules
+    (ketril_pgn_check replays them on the engine library's board).
+
+Exit status: 0 passed, 1 failed, 77 skipped (XBoard, Xvfb or xdotool missing).
+"""
+
+import argparse
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+SKIP = 77
+TOOLS = {"xboard": ["/usr/games/xboard", "xboard"], "Xvfb": ["/usr/bin/Xvfb", "Xvfb"],
+         "xdotool": ["/usr/bin/xdotool", "xdotool"]}
+LIGHT = (0xE8, 0xD4, 0xA8)  # square colours of this session, plain (no texture)
+DARK = (0xA8, 0x78, 0x48)
+
+
+def find_tool(names):
+    for name in names:
+        path = name if os.path.isabs(name) else shutil.which(name)
+        if path and os.access(path, os.X_OK):
+            return path
+    return None
+
+
+def stop(proc, grace=5.0):
+    """Ends a process this script started: SIGTERM, then SIGKILL."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+class Failure(Exception):
+    pass
+
+
+# ---------------------------------------------------------------- the screen
+
+def read_screen(path):
+    """The Xvfb frame buffer (XWD format, 32 bits a pixel) as (width, height, rgb rows)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    h = struct.unpack(">25I", data[:100])
+    header_size, width, height, byte_order, bytes_per_line, ncolors = h[0], h[4], h[5], h[7], h[12], h[19]
+    offset = header_size + ncolors * 12
+    rows = []
+    for y in range(height):
+        row = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * 4]
+        rgb = bytearray(width * 3)
+        if byte_order == 0:  # least significant byte first: blue, green, red, pad
+            rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
+        else:
+            rgb[0::3], rgb[1::3], rgb[2::3] = row[1::4], row[2::4], row[3::4]
+        rows.append(bytes(rgb))
+    return width, height, rows
+
+
+def write_png(path, width, height, rows, box=None):
+    """Writes the screen (or the box x0, y0, x1, y1 of it) as a PNG file."""
+    x0, y0, x1, y1 = box or (0, 0, width, height)
+    raw = b"".join(b"\0" + rows[y][3 * x0:3 * x1] for y in range(y0, y1))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", x1 - x0, y1 - y0, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def pixel(rows, x, y):
+    r = rows[y]
+    return r[3 * x], r[3 * x + 1], r[3 * x + 2]
+
+
+def near(a, b, tolerance=12):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def find_board(width, height, rows):
+    """The board's left, top and square size: the box of the square colours."""
+    xs, ys = [], []
+    for y in range(0, height, 2):
+        for x in range(0, width, 2):
+            p = pixel(rows, x, y)
+            if near(p, LIGHT, 4) or near(p, DARK, 4):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    left, top, right, bottom = min(xs), min(ys), max(xs), max(ys)
+    size = round((right - left) / 8)
+    if size < 20 or abs((bottom - top) - (right - left)) > size // 2:
+        return None
+    return left, top, size
+
+
+def read_squares(rows, board):
+    """Per square (a1 = (0, 0)): 'w' for a white piece, 'b' for a black one,
+    '.' for an empty square, told apart by the colours inside the square."""
+    left, top, size = board
+    seen = {}
+    for rank in range(8):
+        for file in range(8):
+            x0 = left + file * size + size // 6
+            y0 = top + (7 - rank) * size + size // 6
+            light = dark = other = 0
+            for y in range(y0, y0 + size * 2 // 3, 2):
+                for x in range(x0, x0 + size * 2 // 3, 2):
+                    p = pixel(rows, x, y)
+                    if near(p, LIGHT) or near(p, DARK):
+                        continue
+                    lum = sum(p) / 3
+                    if lum > 200:
+                        light += 1
+                    elif lum < 70:
+                        dark += 1
+                    else:
+                        other += 1
+            total = light + dark + other
+            if total < 12:
+                seen[(file, rank)] = "."
+            else:
+                seen[(file, rank)] = "w" if light > dark else "b"
+    return seen
+
+
+def squares_of_placement(placement):
+    """The same per-square colours from a FEN piece placement."""
+    seen = {}
+    for row, text in enumerate(placement.split("/")):
+        rank, file = 7 - row, 0
+        for c in text:
+            if c.isdigit():
+                for _ in range(int(c)):
+                    seen[(file, rank)] = "."
+                    file += 1
+            else:
+                seen[(file, rank)] = "w" if c.isupper() else "b"
+                file += 1
+    return seen
+
+
+# ---------------------------------------------------------------- the session
+
+class Session:
+    def __init__(self, args, tools):
+        self.args = args
+        self.tools = tools
+        self.out = os.path.abspath(args.out)
+        shutil.rmtree(self.out, ignore_errors=True)
+        for sub in ("fb", "home", "engine"):
+            os.makedirs(os.path.join(self.out, sub))
+        self.debug = os.path.join(self.out, "xboard-debug.log")
+        self.pgn = os.path.join(self.out, "games.pgn")
+        self.xvfb = self.xboard = self.helper = None
+        self.display = None
+        self.board = None
+        self.read_from = 0
+        self.t0 = time.time()
+        self.final_screens = []  # per game: squares seen just before resigning
+        self.log_games = []      # per game: the moves as the debug log tells them
+
+    # -- processes
+    def start(self):
+        read_fd, write_fd = os.pipe()
+        log = open(os.path.join(self.out, "xvfb.log"), "w")
+        self.xvfb = subprocess.Popen([self.tools["Xvfb"], "-displayfd", str(write_fd), "-screen", "0",
+                                      "640x560x24", "-fbdir", os.path.join(self.out, "fb"),
+                                      "-nolisten", "tcp", "-noreset"],
+                                     pass_fds=(write_fd,), stdout=log, stderr=log,
+                                     stdin=subprocess.DEVNULL, start_new_session=True)
+        os.close(write_fd)
+        number = b""
+        deadline = time.time() + 20
+        while time.time() < deadline and not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_fd], [], [], 0.2)
+            if ready:
+                chunk = os.read(read_fd, 16)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(read_fd)
+        if not number.strip().isdigit():
+            raise Failure("Xvfb did not start")
+        self.display = ":" + number.strip().decode()
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=os.path.join(self.out, "home"))
+        # The person's side of the board is played by a second KetrilNR.
+        self.helper = subprocess.Popen([os.path.abspath(self.args.ketril)], stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                       cwd=os.path.join(self.out, "engine"), text=True, bufsize=1)
+        self.helper_pending = ""
+        self.tell("xboard\nprotover 2")
+        self.helper_new()
+        self.wait_helper(lambda line: line.startswith("feature"), 15)
+        # XBoard as the README starts it, plus a plain board (no wood texture,
+        # no move highlights) whose squares a screenshot can read, and the
+        # records this test judges from.
+        command = [self.tools["xboard"], "-fcp", os.path.abspath(self.args.ketril),
+                   "-fd", os.path.join(self.out, "engine"), "-variant", "fairy", "-testLegality", "true",
+                   "-tc", "0:40", "-mps", "40",
+                   "-useBoardTexture", "false", "-lightSquareColor", "#%02X%02X%02X" % LIGHT,
+                   "-darkSquareColor", "#%02X%02X%02X" % DARK, "-highlightLastMove", "false",
+                   "-highlightMoveWithArrow", "false", "-animateMoving", "false", "-flashCount", "0",
+                   "-showTargetSquares", "false", "-autoFlipView", "false", "-popupExitMessage", "false",
+                   "-saveSettingsOnExit", "false", "-soundProgram", "", "-ponderNextMove", "false",
+                   # XBoard finds "~" through the password file, not HOME:
+                   # settings of its own, so that no user's settings count
+                   "-settingsFile", os.path.join(self.out, "xboardrc"),
+                   "-saveSettingsFile", os.path.join(self.out, "xboardrc"),
+                   "-saveGameFile", self.pgn, "-debug", "-nameOfDebugFile", self.debug]
+        self.xboard_out = open(os.path.join(self.out, "xboard-output.txt"), "w")
+        self.xboard = subprocess.Popen(command, cwd=self.out, env=self.env, stdout=self.xboard_out,
+                                       stderr=self.xboard_out, stdin=subprocess.DEVNULL,
+                                       start_new_session=True)
+        self.wait_log(r"<first : pong 1$", 20)
+        time.sleep(0.5)
+        width, height, rows = self.screen()
+        self.board = find_board(width, height, rows)
+        if self.board is None:
+            raise Failure("no board found in the screenshot")
+
+    def finish(self):
+        stop(self.xboard, grace=5)
+        if self.helper is not None and self.helper.poll() is None:
+            try:
+                self.helper.stdin.write("quit\n")
+                self.helper.stdin.flush()
+            except (BrokenPipeError, OSError):
+                pass
+            try:
+                self.helper.wait(3)
+            except subprocess.TimeoutExpired:
+                self.helper.kill()
+                self.helper.wait()
+        stop(self.xvfb)
+
+    # -- the helper that chooses the person's moves
+    def trace(self, text):
+        with open(os.path.join(self.out, "session.txt"), "a") as f:
+            f.write(f"{time.time() - self.t0:7.2f} {text}\n")
+
+    def tell(self, text):
+        self.trace("to helper: " + text.replace("\n", " | "))
+        self.helper.stdin.write(text + "\n")
+        self.helper.stdin.flush()
+
+    def wait_helper(self, wanted, timeout):
+        """The helper's next output line for which wanted() holds."""
+        deadline = time.time() + timeout
+        fd = self.helper.stdout.fileno()
+        while time.time() < deadline:
+            while "\n" in self.helper_pending:
+                line, self.helper_pending = self.helper_pending.split("\n", 1)
+                if wanted(line.strip()):
+                    return line.strip()
+            ready, _, _ = select.select([fd], [], [], 0.2)
+            if ready:
+                chunk = os.read(fd, 4096)
+                if not chunk:
+                    break
+                text = chunk.decode(errors="replace")
+                self.trace("from helper: " + text.replace("\n", " | "))
+                self.helper_pending += text
+        raise Failure("the move-choosing engine did not answer")
+
+    def helper_new(self):
+        """A new game for the helper, in force mode, with short thinks."""
+        self.tell("new\nlevel 40 0:02 0\nnopost\nforce")
+
+    def choose_move(self):
+        """A legal move for the person; never a promotion other than to a queen."""
+        self.tell("time 20\notim 20\ngo")
+        move = self.wait_helper(lambda line: line.startswith("move "), 20).split()[1]
+        self.tell("force")
+        if len(move) == 5 and move[4] != "q":
+            # a person's click promotes to a queen here: the helper follows
+            self.tell("undo\n" + move[:4] + "q")
+            move = move[:4] + "q"
+        return move
+
+    # -- the debug log
+    def log_lines(self):
+        try:
+            with open(self.debug, errors="replace") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def wait_log(self, pattern, timeout, after=None):
+        """Waits for a log line matching pattern, among the lines from index
+        `after` on (default: where the last wait left off); returns its text."""
+        start = self.read_from if after is None else after
+        deadline = time.time() + timeout
+        regex = re.compile(pattern)
+        while time.time() < deadline:
+            lines = self.log_lines()
+            for i in range(start, len(lines)):
+                if regex.search(lines[i]):
+                    self.read_from = i + 1
+                    return lines[i]
+            time.sleep(0.1)
+        raise Failure(f"XBoard's log never showed /{pattern}/ (see {self.debug})")
+
+    # -- the person's hands
+    def xdo(self, *words):
+        self.trace("xdotool " + " ".join(words))
+        subprocess.run([self.tools["xdotool"]] + list(words), env=self.env, check=True, timeout=10)
+
+    def square_centre(self, name, flipped=False):
+        left, top, size = self.board
+        file, rank = ord(name[0]) - ord("a"), int(name[1]) - 1
+        if flipped:
+            file, rank = 7 - file, 7 - rank
+        return left + file * size + size // 2, top + (7 - rank) * size + size // 2
+
+    def click_square(self, name):
+        x, y = self.square_centre(name)
+        self.xdo("mousemove", str(x), str(y), "click", "1")
+        time.sleep(0.25)
+
+    def drag(self, source, target=None):
+        x1, y1 = self.square_centre(source)
+        if target is None:  # off the board: the piece is taken away
+            x2, y2 = self.board[0] + 9 * self.board[2], y1
+        else:
+            x2, y2 = self.square_centre(target)
+        self.xdo("mousemove", str(x1), str(y1), "mousedown", "1", "sleep", "0.2",
+                 "mousemove", str((x1 + x2) // 2), str((y1 + y2) // 2), "sleep", "0.1",
+                 "mousemove", str(x2), str(y2), "sleep", "0.2", "mouseup", "1")
+        time.sleep(0.3)
+
+    def key(self, name):
+        x, y = self.square_centre("d5")
+        self.xdo("mousemove", str(x), str(y), "key", name)
+        time.sleep(0.6)
+
+    def screen(self):
+        return read_screen(os.path.join(self.out, "fb", "Xvfb_screen0"))
+
+    # -- moves
+    def person_moves(self):
+        move = self.choose_move()
+        mark = len(self.log_lines())
+        self.click_square(move[:2])
+        self.click_square(move[2:4])
+        self.wait_log(r">first : " + re.escape(move) + "$", 10, after=mark)
+        self.moves.append(move)
+
+    def engine_moves(self):
+        line = self.wait_log(r"<first : move \S+$", 30)
+        move = line.split()[-1]
+        self.tell(move)
+        self.moves.append(move)
+
+    def type_move(self, move):
+        """A move typed on the board: XBoard opens its move box for it."""
+        x, y = self.square_centre("d5")
+        self.xdo("mousemove", str(x), str(y), "type", "--delay", "60", move)
+        time.sleep(0.3)
+        self.xdo("key", "Return")
+
+    def edit_game_moves(self, moves):
+        """Moves of both sides in Edit Game mode, where the engine only
+        checks them: clicked, or typed for a promotion to a nightrider."""
+        for move in moves:
+            mark = len(self.log_lines())
+            if len(move) == 5:
+                self.type_move(move)
+            else:
+                self.click_square(move[:2])
+                self.click_square(move[2:4])
+            self.wait_log(r">first : " + re.escape(move) + "$", 10, after=mark)
+            self.tell(move)
+            self.moves.append(move)
+
+    def take_back(self):
+        mark = len(self.log_lines())
+        self.key("ctrl+x")
+        self.wait_log(r">first : remove$", 10, after=mark)
+        self.tell("remove")
+        del self.moves[-2:]
+
+    def end_game(self, result_pattern):
+        """The person resigns; the board is read first."""
+        time.sleep(0.5)
+        width, height, rows = self.screen()
+        self.final_screens.append(read_squares(rows, self.board))
+        self.last_screen = (width, height, rows)
+        mark = len(self.log_lines())
+        self.key("F9")
+        self.wait_log(r">first : result " + result_pattern, 10, after=mark)
+        self.log_games.append(list(self.moves))
+
+    def play(self):
+        # 1. KetrilNR has Black: XBoard starts in that mode
+        self.moves = []
+        for _ in range(3):
+            self.person_moves()
+            self.engine_moves()
+        self.take_back()
+        for _ in range(3):
+            self.person_moves()
+            self.engine_moves()
+        self.end_game(r"0-1")
+
+        # 2. New Game, KetrilNR has White
+        mark = len(self.log_lines())
+        self.key("ctrl+n")
+        self.wait_log(r">first : new$", 10, after=mark)
+        self.helper_new()
+        self.moves = []
+        self.key("ctrl+w")
+        for _ in range(4):
+            self.engine_moves()
+            self.person_moves()
+        self.engine_moves()
+        self.end_game(r"1-0")
+
+        # 3. New Game, Edit Position, KetrilNR has White from there
+        mark = len(self.log_lines())
+        self.key("ctrl+n")
+        self.wait_log(r">first : new$", 10, after=mark)
+        self.key("ctrl+shift+e")
+        self.drag("b1")        # White without its queen's nightrider
+        self.drag("g8")        # Black without its king's nightrider
+        self.drag("d2", "d4")  # a pawn set forward
+        self.drag("e7", "e5")
+        mark = len(self.log_lines())
+        self.key("ctrl+w")
+        self.wait_log(r">first : \.$", 10, after=mark)
+        edit = []
+        lines = self.log_lines()
+        start = max(i for i in range(mark, len(lines)) if lines[i].endswith(">first : edit"))
+        for line in lines[start:]:
+            text = line.split(">first : ", 1)[-1]
+            edit.append(text)
+            if text == ".":
+                break
+        self.helper_new()
+        self.tell("\n".join(edit))
+        self.moves = []
+        for _ in range(3):
+            self.engine_moves()
+            self.person_moves()
+        self.engine_moves()
+        self.end_game(r"1-0")
+
+        # 4. New Game, Edit Game: both sides' moves with en passant, castling
+        # and promotions to a nightrider; then KetrilNR plays White on
+        mark = len(self.log_lines())
+        self.key("ctrl+n")
+        self.wait_log(r">first : new$", 10, after=mark)
+        self.helper_new()
+        self.moves = []
+        mark = len(self.log_lines())
+        self.key("ctrl+e")
+        self.wait_log(r">first : force$", 10, after=mark)
+        self.edit_game_moves(["e2e4", "a7a6", "e4e5", "d7d5", "e5d6", "b8c6", "g1f3", "a6a5",
+                              "f1e2", "a5a4", "e1g1", "a4a3", "d6c7", "a3b2", "c7d8n", "b2a1n"])
+        self.key("ctrl+w")
+        self.engine_moves()
+        self.person_moves()
+        self.engine_moves()
+        self.end_game(r"1-0")
+
+
+# ---------------------------------------------------------------- judging
+
+def judge(session, check_tool):
+    problems = []
+    lines = session.log_lines()
+    starts = [l for l in lines if l.startswith("StartChildProcess")]
+    if len(starts) != 1:
+        problems.append(f"the engine was started {len(starts)} times, not once")
+    variants = set(re.findall(r"recognized '(\w+)'", "\n".join(lines)))
+    if variants != {"fairy"}:
+        problems.append(f"XBoard used the variants {sorted(variants)}, not fairy alone")
+    if not any(re.search(r"<first : setup \(PNBRQ\.+Kpnbrq\.+k\) 8x8\+0_fairy rnbqkbnr/pppppppp/8/8/8/8/"
+                         r"PPPPPPPP/RNBQKBNR w KQkq - 0 1$", l) for l in lines):
+        problems.append("the engine did not describe the orthodox board")
+    for l in lines:
+        if re.search(r"<first : (Illegal move|Error)|Illegal move|False illegal|exited unexpectedly", l):
+            problems.append(f"XBoard's log: {l.strip()}")
+
+    checked = subprocess.run([check_tool, session.pgn], capture_output=True, text=True, timeout=30)
+    games, current = [], None
+    for line in checked.stdout.splitlines():
+        word, _, rest = line.partition(" ")
+        if word == "game":
+            current = {"moves": [], "final": None}
+            games.append(current)
+        elif word == "move":
+            current["moves"].append(rest)
+        elif word == "final":
+            current["final"] = rest
+        elif word == "illegal":
+            problems.append(f"saved game {len(games)}: ply {rest} is no legal nightrider move")
+    if checked.returncode != 0 and not any("no legal" in p for p in problems):
+        problems.append(f"ketril_pgn_check failed: {checked.stderr.strip()}")
+    if len(games) != len(session.log_games):
+        problems.append(f"{len(games)} games saved, {len(session.log_games)} played")
+    for n, (saved, played) in enumerate(zip(games, session.log_games), 1):
+        if saved["moves"] != played:
+            problems.append(f"game {n}: XBoard saved {' '.join(saved['moves'])}; "
+                            f"the log shows {' '.join(played)}")
+        if saved["final"] and n <= len(session.final_screens):
+            expected = squares_of_placement(saved["final"])
+            seen = session.final_screens[n - 1]
+            wrong = sorted(f"{chr(97 + f)}{r + 1}" for (f, r) in expected if expected[(f, r)] != seen[(f, r)])
+            if wrong:
+                problems.append(f"game {n}: the board on screen differs from the saved game on "
+                                f"{', '.join(wrong)}")
+    return problems, games
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--ketril", required=True)
+    parser.add_argument("--check", required=True, help="the ketril_pgn_check program")
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--screenshot", help="where to keep a picture of the board")
+    args = parser.parse_args()
+    tools = {name: find_tool(names) for name, names in TOOLS.items()}
+    missing = [name for name, path in tools.items() if path is None]
+    if missing:
+        print(f"skipped: {', '.join(missing)} not installed (./scripts/install-deps xboard xvfb xdotool)")
+        return SKIP
+    session = Session(args, tools)
+    started = time.time()
+    try:
+        session.start()
+        session.play()
+    except Failure as failure:
+        session.finish()
+        print(f"FAILED: {failure}")
+        return 1
+    session.finish()
+    problems, games = judge(session, args.check)
+    if args.screenshot and hasattr(session, "last_screen"):
+        width, height, rows = session.last_screen
+        left, top, size = session.board
+        # XBoard's window: the board, with the menus and clocks above it
+        write_png(args.screenshot, width, height, rows,
+                  (0, 0, min(width, 2 * left + 8 * size + 20), min(height, top + 8 * size + 2)))
+    print(f"{len(games)} games, {sum(len(g['moves']) for g in games)} plies, "
+          f"{time.time() - started:.0f} s; files in {session.out}")
+    if problems:
+        for p in problems:
+            print("FAILED: " + p)
+        return 1
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
