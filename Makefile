@@ -5,7 +5,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match gauntlet
+.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet
 
 all: build
 
@@ -122,6 +122,16 @@ gauntlet: build
 	  --opponent-ini tests/integration/fairymax-nightrider.ini \
 	  --openings tests/gauntlet/openings.txt --games $(GAUNTLET_GAMES) --jobs $(GAUNTLET_JOBS) \
 	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --out $(GAUNTLET_OUT)
+
+# Formatting is mechanical: .clang-format decides. make format rewrites the
+# files that differ, make format-check (run by CI) lists them and fails.
+format:
+	@./scripts/install-deps clang-format
+	./scripts/check-format --fix
+
+format-check:
+	@./scripts/install-deps clang-format
+	./scripts/check-format
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

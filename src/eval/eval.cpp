@@ -282,10 +282,10 @@ inline int pawn_structure(PawnSet own, PawnSet own_files, PawnSet enemy_files,
 // hit is never a different structure; the terms of each phase are filled in
 // when first asked for. Entries are replaced on a clash.
 struct PawnEntry {
-    PawnSet white;          // white's pawns, seen from white's side
-    PawnSet black;          // black's pawns, seen from white's side
-    int16_t structure[3];   // by phase: both sides' pawn-structure terms, white's view
-    uint8_t filled;         // bit per phase whose terms are in
+    PawnSet white;        // white's pawns, seen from white's side
+    PawnSet black;        // black's pawns, seen from white's side
+    int16_t structure[3]; // by phase: both sides' pawn-structure terms, white's view
+    uint8_t filled;       // bit per phase whose terms are in
 };
 constexpr int pawn_cache_bits = 13; // 8192 entries, 192 kB
 PawnEntry pawn_cache[1 << pawn_cache_bits];
@@ -308,11 +308,10 @@ inline int pawn_terms(PawnSet white_pawns, PawnSet black_pawns, PawnSet black_ow
     // both sets of each call seen from the same side
     const PawnSet white_beside_up = fill_up(beside(white_pawns));
     const PawnSet black_beside_down = fill_down(beside(black_pawns));
-    const int t =
-        pawn_structure<w>(white_pawns, white_files, black_files, white_beside_up,
-                          black_beside_down) -
-        pawn_structure<w>(black_own, black_files, white_files, flip_ranks(black_beside_down),
-                          flip_ranks(white_beside_up));
+    const int t = pawn_structure<w>(white_pawns, white_files, black_files, white_beside_up,
+                                    black_beside_down) -
+                  pawn_structure<w>(black_own, black_files, white_files,
+                                    flip_ranks(black_beside_down), flip_ranks(white_beside_up));
     entry.structure[w.phase] = static_cast<int16_t>(t);
     entry.filled |= phase_bit;
     return t;

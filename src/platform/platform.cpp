@@ -31,7 +31,9 @@ int64_t millisecond_clock() {
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-int64_t calendar_seconds() { return static_cast<int64_t>(time(nullptr)); }
+int64_t calendar_seconds() {
+    return static_cast<int64_t>(time(nullptr));
+}
 
 // Bytes that stdio has already taken from the descriptor but nobody has read.
 static int stdin_buffered_bytes() {
@@ -47,14 +49,16 @@ unsigned input_pending() {
     if (buffered > 0) return static_cast<unsigned>(buffered);
     pollfd request{STDIN_FILENO, POLLIN, 0};
     int ready = poll(&request, 1, 0);
-    if (ready < 0) return 1;  // a descriptor that cannot be asked counts as input
+    if (ready < 0) return 1; // a descriptor that cannot be asked counts as input
     if (ready == 0) return 0;
     // Readable data, end of input, a hang-up or an error: all end the search,
     // and the driver then reads (or finds the end of) the input.
     return 1;
 }
 
-void ignore_interrupt_signal() { signal(SIGINT, SIG_IGN); }
+void ignore_interrupt_signal() {
+    signal(SIGINT, SIG_IGN);
+}
 
 // The file that a termination signal is to remove: its name, and whether it
 // is set (both written only while those signals are blocked).

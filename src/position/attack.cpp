@@ -156,11 +156,14 @@ int is_legal_move(MoveList list, int i) {
     return castle_path_safe(kind);
 }
 
-int line_step(int from, int to) { return line_table.steps[from][to]; }
+int line_step(int from, int to) {
+    return line_table.steps[from][to];
+}
 
 int line_attack(int square, int step, int colour) {
     int t = square + step;
-    while (board[t] == empty) t += step;
+    while (board[t] == empty)
+        t += step;
     const int code = board[t];
     if (code == off_board || (code & 1) != (colour & 1)) return 0;
     switch (step < 0 ? -step : step) {

@@ -52,9 +52,11 @@ void init_hash_keys() {
         piece_keys[empty][square] = HashKey{0, 0};
     }
     for (int code = white_pawn; code <= black_bishop; ++code)
-        for (int square = 0; square < board_size; ++square) piece_keys[code][square] = random_key();
+        for (int square = 0; square < board_size; ++square)
+            piece_keys[code][square] = random_key();
     ep_keys[0] = HashKey{0, 0};
-    for (int square = 1; square < board_size; ++square) ep_keys[square] = random_key();
+    for (int square = 1; square < board_size; ++square)
+        ep_keys[square] = random_key();
     for (int j = 0; j < 2; ++j) {
         castle_keys_white_short[j] = random_key();
         castle_keys_white_long[j] = random_key();

@@ -3,14 +3,14 @@
 
 #include "position/types.h"
 
-extern int32_t key_random_state;               // state of random32, 1 at program start
-extern HashKey piece_keys[piece_code_count][board_size];  // rows 0 and 13 are zero
-extern HashKey ep_keys[board_size];            // entry 0 is zero
-extern HashKey castle_keys_white_short[2];     // index 1 while the right stands
+extern int32_t key_random_state;                         // state of random32, 1 at program start
+extern HashKey piece_keys[piece_code_count][board_size]; // rows 0 and 13 are zero
+extern HashKey ep_keys[board_size];                      // entry 0 is zero
+extern HashKey castle_keys_white_short[2];               // index 1 while the right stands
 extern HashKey castle_keys_white_long[2];
 extern HashKey castle_keys_black_short[2];
 extern HashKey castle_keys_black_long[2];
-extern HashKey side_keys[2];                   // by side_to_move
+extern HashKey side_keys[2]; // by side_to_move
 
 // Next 32-bit word of the engine's own fixed-seed generator.
 uint32_t random32();

@@ -11,7 +11,9 @@
 
 namespace {
 
-inline bool is_pawn(int code) { return code == white_pawn || code == black_pawn; }
+inline bool is_pawn(int code) {
+    return code == white_pawn || code == black_pawn;
+}
 
 inline uint64_t bit_of(int square) {
     return square_bits.bit[square];

@@ -5,7 +5,7 @@
 
 #include "position/types.h"
 
-extern int64_t perft_nodes;  // nodes counted by perft since the caller zeroed it
+extern int64_t perft_nodes; // nodes counted by perft since the caller zeroed it
 
 // Writes the coordinate text of move into text (at least 6 bytes).
 void move_to_text(char *text, Move move);

@@ -30,6 +30,8 @@ int material_sum;
 // Frame squares 0, empty squares 13, the pieces in their usual array.
 constexpr int F = off_board;
 constexpr int E = empty;
+// Written as the board, rank 1 first; the formatter leaves it so.
+// clang-format off
 const int start_position[board_size] = {
     F, F, F,  F, F,  F,  F, F,  F,  F, F, F,  //
     F, F, F,  F, F,  F,  F, F,  F,  F, F, F,  //
@@ -44,6 +46,7 @@ const int start_position[board_size] = {
     F, F, F,  F, F,  F,  F, F,  F,  F, F, F,  //
     F, F, F,  F, F,  F,  F, F,  F,  F, F, F,  //
 };
+// clang-format on
 
 void new_game() {
     for (int square = 0; square < board_size; ++square) {
@@ -196,4 +199,6 @@ bool board_is_ok() {
     return true;
 }
 
-bool position_is_ok() { return board_is_ok() && key_is_consistent(); }
+bool position_is_ok() {
+    return board_is_ok() && key_is_consistent();
+}

@@ -12,7 +12,7 @@ constexpr int max_game_plies = key_history_size - 2 * max_ply - 16;
 constexpr int max_piece_slots = 40;
 
 extern int board[board_size];             // piece code on every square; frame squares are off_board
-extern int piece_list[max_piece_slots];   // square of the piece in each slot 1..piece_count, 0 once captured
+extern int piece_list[max_piece_slots];   // square of the piece in slot 1..piece_count, 0 if taken
 extern int square_slot[board_size];       // slot of the piece on each square, 0 for none
 extern int piece_count;                   // highest slot in use
 extern int white_king_square;             // square of the white king
@@ -26,10 +26,10 @@ extern int fifty_count;                   // plies since the last capture or paw
 extern int fifty_saved[max_ply + 64];     // fifty_count saved by make_move at index ply
 extern int ply;                           // distance from the search root
 extern HashKey position_key;              // key of the current position
-extern HashKey key_history[key_history_size]; // keys before each move made since new_game
-extern int history_count;                 // valid entries of key_history
-extern int non_pawn_count;                // knights, bishops, rooks, queens not yet captured (14 at start)
-extern bool captures_only;                // the generator emits only captures and promotions
+extern HashKey key_history[key_history_size]; // repetition keys before each move
+extern int history_count;                     // valid entries of key_history
+extern int non_pawn_count;                    // N, B, R, Q not yet captured (14 at start)
+extern bool captures_only;                    // the generator emits only captures and promotions
 // Kept for the evaluation by make and unmake, rebuilt from the board by
 // rebuild_piece_list: every piece code's squares as a set (bit 8 * rank +
 // file, a1 = bit 0; the entry of `empty` is scratch), and the sum of

@@ -25,7 +25,9 @@ inline int castling_rights() {
     const int *moved = square_move_count;
     const bool white_king_home = board[e1] == white_king && moved[e1] == 0;
     const bool black_king_home = board[e8] == black_king && moved[e8] == 0;
-    auto rook_home = [moved](int square, int rook) { return board[square] == rook && moved[square] == 0; };
+    auto rook_home = [moved](int square, int rook) {
+        return board[square] == rook && moved[square] == 0;
+    };
     int rights = 0;
     if (white_king_home) {
         if (rook_home(h1, white_rook)) rights |= 1;

@@ -33,13 +33,21 @@ constexpr int white = 1;
 // king step, a pawn step or one nightrider leap never jumps across the board.
 // Square = 26 + 12 * rank + file, rank and file 0..7 from a1.
 constexpr int board_size = 144;
-constexpr int first_square = 26;  // a1
-constexpr int last_square = 117;  // h8
+constexpr int first_square = 26; // a1
+constexpr int last_square = 117; // h8
 
-constexpr int square_of(int file, int rank) { return 26 + 12 * rank + file; }
-constexpr int file_of(int square) { return (square - 26) % 12; }  // 0..7 on the board
-constexpr int rank_of(int square) { return (square - 26) / 12; }  // 0..7 on the board
+constexpr int square_of(int file, int rank) {
+    return 26 + 12 * rank + file;
+}
+constexpr int file_of(int square) {
+    return (square - 26) % 12;
+} // 0..7 on the board
+constexpr int rank_of(int square) {
+    return (square - 26) / 12;
+} // 0..7 on the board
 
+// One rank a row; the formatter leaves the enum as written.
+// clang-format off
 enum Square : int {
     a1 = 26, b1, c1, d1, e1, f1, g1, h1,
     a2 = 38, b2, c2, d2, e2, f2, g2, h2,
@@ -50,14 +58,15 @@ enum Square : int {
     a7 = 98, b7, c7, d7, e7, f7, g7, h7,
     a8 = 110, b8, c8, d8, e8, f8, g8, h8,
 };
+// clang-format on
 
 // Castle kinds stored in a move.
 enum CastleKind : int {
     castle_none = 0,
-    castle_white_short = 1,  // e1-g1, rook h1-f1
-    castle_white_long = 2,   // e1-c1, rook a1-d1
-    castle_black_short = 3,  // e8-g8, rook h8-f8
-    castle_black_long = 4,   // e8-c8, rook a8-d8
+    castle_white_short = 1, // e1-g1, rook h1-f1
+    castle_white_long = 2,  // e1-c1, rook a1-d1
+    castle_black_short = 3, // e8-g8, rook h8-f8
+    castle_black_long = 4,  // e8-c8, rook a8-d8
 };
 
 /// A move: seven bytes, laid out as the transposition table stores it.
@@ -96,7 +105,7 @@ struct HashKey {
 };
 
 // Search limits shared by the position's per-ply tables and the search.
-constexpr int max_ply = 1000;  // rows of the per-ply search tables
+constexpr int max_ply = 1000; // rows of the per-ply search tables
 
 // Scores, in centipawns from the side to move's point of view.
 constexpr int mate_value = 1000000;

@@ -36,7 +36,8 @@ bool allocate_hash_table() {
         return false;
     }
     const uint64_t bytes = entries * hash_entry_bytes;
-    hash_table = static_cast<HashEntry *>(allocate_table_memory(bytes + entries * sizeof(uint16_t)));
+    hash_table =
+        static_cast<HashEntry *>(allocate_table_memory(bytes + entries * sizeof(uint16_t)));
     if (hash_table == nullptr) {
         std::fprintf(stderr, "Couldn't allocate memory for hash tables!\n");
         return false;

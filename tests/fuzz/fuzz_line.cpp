@@ -21,8 +21,8 @@ static bool is_skipped(const char *line) {
     char lower[input_line_size];
     size_t i = 0;
     for (; line[i] != '\0' && i < sizeof lower - 1; ++i)
-        lower[i] = (line[i] >= 'A' && line[i] <= 'Z') ? static_cast<char>(line[i] - 'A' + 'a')
-                                                      : line[i];
+        lower[i] =
+            (line[i] >= 'A' && line[i] <= 'Z') ? static_cast<char>(line[i] - 'A' + 'a') : line[i];
     lower[i] = '\0';
     if (std::strcmp(lower, "quit") == 0 || std::strcmp(lower, "exit") == 0) return true;
     if (std::strncmp(lower, "perft", 5) == 0) {

@@ -77,7 +77,8 @@ void set_fuzz_position(int index) {
     new_game();
     index %= fuzz_position_count;
     if (index < fixed) {
-        for (const char *const *text = lines[index]; *text != nullptr; ++text) play_text(*text);
+        for (const char *const *text = lines[index]; *text != nullptr; ++text)
+            play_text(*text);
     } else {
         play_random(static_cast<uint32_t>(index) * 7919u, 6 + 7 * (index - fixed));
     }

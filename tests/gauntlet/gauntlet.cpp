@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "position/keys.h"
 #include "position/attack.h"
+#include "position/keys.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
@@ -45,20 +45,20 @@
 namespace {
 
 struct Options {
-    std::string ketril;         // the KetrilNR binary under test
+    std::string ketril; // the KetrilNR binary under test
     std::string opponent = "fairymax";
     std::string opponent_name = "Fairy-Max";
-    std::string opponent_ini;   // the nightrider game definition for Fairy-Max
-    int opponent_hash = 20;     // Fairy-Max's first argument
+    std::string opponent_ini; // the nightrider game definition for Fairy-Max
+    int opponent_hash = 20;   // Fairy-Max's first argument
     std::string openings_file;
     std::string out = "gauntlet";
     std::string label = "KetrilNR";
-    int games = 0;              // 0: every opening with both colours
+    int games = 0; // 0: every opening with both colours
     int first_game = 0;
     int jobs = 6;
     int base_ms = 10000;
     int inc_ms = 100;
-    int max_plies = 600;        // a longer game is stopped as a draw
+    int max_plies = 600; // a longer game is stopped as a draw
 };
 
 enum Termination : int {
@@ -76,26 +76,27 @@ enum Termination : int {
     termination_count
 };
 const char *const termination_names[termination_count] = {
-    "checkmate", "stalemate", "fifty-move rule", "threefold repetition", "dead position",
-    "time forfeit", "illegal move", "resignation", "false claim", "move limit", "engine fault"};
+    "checkmate",     "stalemate",    "fifty-move rule", "threefold repetition",
+    "dead position", "time forfeit", "illegal move",    "resignation",
+    "false claim",   "move limit",   "engine fault"};
 
 // What one move cost its engine, from the runner's clock and the engine's
 // last thinking line before the move.
 struct MoveStat {
     int ms = 0;
-    int depth = -1;     // -1: no thinking line
-    int score = 0;      // centipawns, the mover's point of view
+    int depth = -1; // -1: no thinking line
+    int score = 0;  // centipawns, the mover's point of view
     bool has_score = false;
 };
 
 struct GameResult {
     int game = 0;
     int ketril_white = 1;
-    int points2 = 1;       // KetrilNR's points times two: 0, 1, 2
+    int points2 = 1; // KetrilNR's points times two: 0, 1, 2
     Termination termination = end_fault;
     std::string detail;
     std::vector<std::string> san;
-    std::vector<MoveStat> stats;  // one per ply after the opening
+    std::vector<MoveStat> stats; // one per ply after the opening
     int opening_plies = 0;
 };
 
@@ -123,7 +124,8 @@ bool in_check() {
 std::string rules_position(const MoveList legal, int legal_count) {
     std::string text;
     for (int rank = 0; rank < 8; ++rank)
-        for (int file = 0; file < 8; ++file) text += static_cast<char>('a' + board[square_of(file, rank)]);
+        for (int file = 0; file < 8; ++file)
+            text += static_cast<char>('a' + board[square_of(file, rank)]);
     text += side_to_move == white ? 'w' : 'b';
     auto unmoved = [](int king, int rook) {
         return board[king] != empty && board[rook] != empty && square_move_count[king] == 0 &&
@@ -159,12 +161,23 @@ bool dead_position() {
 
 char piece_letter(int piece) {
     switch (piece) {
-    case white_knight: case black_knight: return 'N';
-    case white_bishop: case black_bishop: return 'B';
-    case white_rook: case black_rook: return 'R';
-    case white_queen: case black_queen: return 'Q';
-    case white_king: case black_king: return 'K';
-    default: return 0;
+    case white_knight:
+    case black_knight:
+        return 'N';
+    case white_bishop:
+    case black_bishop:
+        return 'B';
+    case white_rook:
+    case black_rook:
+        return 'R';
+    case white_queen:
+    case black_queen:
+        return 'Q';
+    case white_king:
+    case black_king:
+        return 'K';
+    default:
+        return 0;
     }
 }
 
@@ -179,7 +192,8 @@ std::string move_to_san(const Move &move, const MoveList legal, int legal_count)
                static_cast<char>('1' + rank_of(sq));
     };
     if (move.castle != castle_none) {
-        san = move.castle == castle_white_short || move.castle == castle_black_short ? "O-O" : "O-O-O";
+        san = move.castle == castle_white_short || move.castle == castle_black_short ? "O-O"
+                                                                                     : "O-O-O";
     } else if (piece == white_pawn || piece == black_pawn) {
         if (file_of(move.from) != file_of(move.to)) {
             san += static_cast<char>('a' + file_of(move.from));
@@ -195,15 +209,19 @@ std::string move_to_san(const Move &move, const MoveList legal, int legal_count)
         bool clash = false, same_file = false, same_rank = false;
         for (int i = 0; i < legal_count; ++i) {
             const Move &other = legal[i];
-            if (other.to != move.to || other.from == move.from || board[other.from] != piece) continue;
+            if (other.to != move.to || other.from == move.from || board[other.from] != piece)
+                continue;
             clash = true;
             if (file_of(other.from) == file_of(move.from)) same_file = true;
             if (rank_of(other.from) == rank_of(move.from)) same_rank = true;
         }
         if (clash) {
-            if (!same_file) san += static_cast<char>('a' + file_of(move.from));
-            else if (!same_rank) san += static_cast<char>('1' + rank_of(move.from));
-            else san += square_text(move.from);
+            if (!same_file)
+                san += static_cast<char>('a' + file_of(move.from));
+            else if (!same_rank)
+                san += static_cast<char>('1' + rank_of(move.from));
+            else
+                san += square_text(move.from);
         }
         if (board[move.to] != empty) san += 'x';
         san += square_text(move.to);
@@ -234,7 +252,8 @@ struct Engine {
     std::string name;
 };
 
-bool start(Engine *engine, const Options &options, const std::string &directory, std::string *fault) {
+bool start(Engine *engine, const Options &options, const std::string &directory,
+           std::string *fault) {
     std::vector<std::string> command;
     if (engine->ketril) {
         command = {options.ketril};
@@ -296,7 +315,7 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
         send_text(&seat[side]->process, setup);
     }
 
-    std::vector<std::string> seen;  // rules positions since the game began
+    std::vector<std::string> seen; // rules positions since the game began
     auto finish = [&](Termination how, int white_points2, const std::string &detail) {
         result.termination = how;
         result.points2 = result.ketril_white ? white_points2 : 2 - white_points2;
@@ -315,7 +334,8 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
         move_to_text(text, move);
         result.san.push_back(move_to_san(move, legal, count));
         play_game_move(text);
-        for (int side = 0; side < 2; ++side) send_text(&seat[side]->process, std::string(text) + "\n");
+        for (int side = 0; side < 2; ++side)
+            send_text(&seat[side]->process, std::string(text) + "\n");
         ++result.opening_plies;
     }
 
@@ -371,7 +391,8 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
                 return finish(end_resign, mover ? 0 : 2, engine->name + " resigns");
             // the runner ends every game the rules end before it asks for a
             // move, so a result line here claims what the board does not hold
-            if (starts_with(line, "1-0") || starts_with(line, "0-1") || starts_with(line, "1/2-1/2"))
+            if (starts_with(line, "1-0") || starts_with(line, "0-1") ||
+                starts_with(line, "1/2-1/2"))
                 return finish(end_false_claim, mover ? 0 : 2, engine->name + " claimed " + line);
             int depth, score;
             if (read_thinking(line, &depth, &score)) {
@@ -397,7 +418,8 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
             if (legal[i].from == played.from && legal[i].to == played.to &&
                 legal[i].promoted == played.promoted)
                 index = i;
-        if (index < 0) return finish(end_illegal, mover ? 0 : 2, engine->name + " played " + move_text);
+        if (index < 0)
+            return finish(end_illegal, mover ? 0 : 2, engine->name + " played " + move_text);
         // the PGN must read back: the SAN written names this move and no other
         const std::string san = move_to_san(legal[index], legal, count);
         const Move read_back = parse_san(san.c_str());
@@ -424,7 +446,8 @@ std::string encode(const GameResult &r) {
     std::string line = std::to_string(r.game) + "\t" + std::to_string(r.ketril_white) + "\t" +
                        std::to_string(r.points2) + "\t" + std::to_string(r.termination) + "\t" +
                        std::to_string(r.opening_plies) + "\t" + r.detail + "\t";
-    for (size_t i = 0; i < r.san.size(); ++i) line += (i ? " " : "") + r.san[i];
+    for (size_t i = 0; i < r.san.size(); ++i)
+        line += (i ? " " : "") + r.san[i];
     line += "\t";
     for (size_t i = 0; i < r.stats.size(); ++i) {
         const MoveStat &s = r.stats[i];
@@ -443,7 +466,8 @@ std::vector<std::string> split(const std::string &text, char by) {
     size_t start = 0;
     for (;;) {
         const size_t at = text.find(by, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) return parts;
         start = at + 1;
     }
@@ -476,12 +500,14 @@ bool decode(const std::string &line, GameResult *r) {
 void write_pgn(FILE *out, const GameResult &r, const Options &options, const char *date) {
     const std::string white = r.ketril_white ? options.label : options.opponent_name;
     const std::string black = r.ketril_white ? options.opponent_name : options.label;
-    std::fprintf(out, "[Event \"KetrilNR gauntlet\"]\n[Site \"?\"]\n[Date \"%s\"]\n[Round \"%d\"]\n",
+    std::fprintf(out,
+                 "[Event \"KetrilNR gauntlet\"]\n[Site \"?\"]\n[Date \"%s\"]\n[Round \"%d\"]\n",
                  date, r.game + 1);
     std::fprintf(out, "[White \"%s\"]\n[Black \"%s\"]\n[Result \"%s\"]\n", white.c_str(),
                  black.c_str(), result_text(r).c_str());
     std::fprintf(out, "[Variant \"nightrider\"]\n[TimeControl \"%g+%g\"]\n[Termination \"%s\"]\n",
-                 options.base_ms / 1000.0, options.inc_ms / 1000.0, termination_names[r.termination]);
+                 options.base_ms / 1000.0, options.inc_ms / 1000.0,
+                 termination_names[r.termination]);
     std::fprintf(out, "[Annotator \"%s\"]\n\n", r.detail.c_str());
     std::string text;
     for (size_t i = 0; i < r.san.size(); ++i) {
@@ -492,7 +518,8 @@ void write_pgn(FILE *out, const GameResult &r, const Options &options, const cha
             const MoveStat &s = r.stats[i - r.opening_plies];
             char note[64];
             if (s.has_score)
-                std::snprintf(note, sizeof note, " {%+.2f/%d %.2fs}", s.score / 100.0, s.depth, s.ms / 1000.0);
+                std::snprintf(note, sizeof note, " {%+.2f/%d %.2fs}", s.score / 100.0, s.depth,
+                              s.ms / 1000.0);
             else
                 std::snprintf(note, sizeof note, " {%.2fs}", s.ms / 1000.0);
             item += note;
@@ -518,8 +545,10 @@ void write_pgn(FILE *out, const GameResult &r, const Options &options, const cha
     for (char c : text) {
         if (c == '{') in_comment = true;
         if (c == '}') in_comment = false;
-        if (c == ' ' && !in_comment) flush_word();
-        else word += c;
+        if (c == ' ' && !in_comment)
+            flush_word();
+        else
+            word += c;
     }
     flush_word();
     std::fprintf(out, "%s\n\n", line.c_str());
@@ -560,7 +589,8 @@ void write_pgn(FILE *out, const GameResult &r, const Options &options, const cha
                 continue; // the game is lost to the run; the report counts faults
             }
         }
-        const GameResult r = play_one(engines, options, game, openings[(game / 2) % openings.size()]);
+        const GameResult r =
+            play_one(engines, options, game, openings[(game / 2) % openings.size()]);
         report("G\t" + encode(r));
         // a clean slate for the next game: force mode and nothing left unread;
         // a pair that does not answer is replaced
@@ -600,9 +630,12 @@ std::string report_text(const std::vector<GameResult> &games, const Options &opt
     int by_end[termination_count] = {};
     int colour_points2[2] = {0, 0}, colour_games[2] = {0, 0};
     for (const GameResult &r : games) {
-        if (r.points2 == 2) ++wins;
-        else if (r.points2 == 1) ++draws;
-        else ++losses;
+        if (r.points2 == 2)
+            ++wins;
+        else if (r.points2 == 1)
+            ++draws;
+        else
+            ++losses;
         ++by_end[r.termination];
         colour_points2[r.ketril_white] += r.points2;
         ++colour_games[r.ketril_white];
@@ -616,9 +649,11 @@ std::string report_text(const std::vector<GameResult> &games, const Options &opt
         const double variance =
             (wins * (1 - s) * (1 - s) + draws * (0.5 - s) * (0.5 - s) + losses * s * s) / n;
         const double margin = 1.96 * std::sqrt(variance / n);
-        add("Score: %.1f / %d = %.1f%%   (as white %.1f / %d, as black %.1f / %d)\n", wins + 0.5 * draws,
-            n, 100 * s, colour_points2[1] / 2.0, colour_games[1], colour_points2[0] / 2.0, colour_games[0]);
-        add("Elo: %+.0f  (95%%: %+.0f .. %+.0f)\n", elo_of(s), elo_of(s - margin), elo_of(s + margin));
+        add("Score: %.1f / %d = %.1f%%   (as white %.1f / %d, as black %.1f / %d)\n",
+            wins + 0.5 * draws, n, 100 * s, colour_points2[1] / 2.0, colour_games[1],
+            colour_points2[0] / 2.0, colour_games[0]);
+        add("Elo: %+.0f  (95%%: %+.0f .. %+.0f)\n", elo_of(s), elo_of(s - margin),
+            elo_of(s + margin));
     }
     text += "Endings:";
     for (int t = 0; t < termination_count; ++t)
@@ -658,13 +693,15 @@ std::string report_text(const std::vector<GameResult> &games, const Options &opt
         int draws = 0, repetitions = 0, losses = 0;
         std::string rounds;
     };
-    WonMeasure measures[2] = {{"throughout", true, 0, 0, 0, {}}, {"ten moves before", false, 0, 0, 0, {}}};
+    WonMeasure measures[2] = {{"throughout", true, 0, 0, 0, {}},
+                              {"ten moves before", false, 0, 0, 0, {}}};
     int drawn = 0;
     for (const GameResult &r : games) {
         std::vector<int> scores;
         for (size_t i = 0; i < r.stats.size(); ++i) {
             const int mover_white = (r.opening_plies + static_cast<int>(i)) % 2 == 0;
-            if (mover_white == r.ketril_white && r.stats[i].has_score) scores.push_back(r.stats[i].score);
+            if (mover_white == r.ketril_white && r.stats[i].has_score)
+                scores.push_back(r.stats[i].score);
         }
         if (r.points2 == 1) ++drawn;
         if (scores.size() < 10) continue;
@@ -684,10 +721,12 @@ std::string report_text(const std::vector<GameResult> &games, const Options &opt
             }
         }
     }
-    add("Draws: %d. From positions KetrilNR judged won (its score >= +3.00 on its last ten moves):\n",
+    add("Draws: %d. From positions KetrilNR judged won (its score >= +3.00 on its last ten "
+        "moves):\n",
         drawn);
     for (const WonMeasure &m : measures) {
-        add("  %-16s %d drawn (%d by repetition), %d lost", m.name, m.draws, m.repetitions, m.losses);
+        add("  %-16s %d drawn (%d by repetition), %d lost", m.name, m.draws, m.repetitions,
+            m.losses);
         text += m.rounds.empty() ? "\n" : "; drawn rounds:" + m.rounds + "\n";
     }
     return text;
@@ -740,20 +779,34 @@ int main(int argc, char **argv) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return usage();
         const std::string v = argv[++i];
-        if (a == "--ketril") options.ketril = v;
-        else if (a == "--openings") options.openings_file = v;
-        else if (a == "--out") options.out = v;
-        else if (a == "--games") options.games = std::atoi(v.c_str());
-        else if (a == "--first") options.first_game = std::atoi(v.c_str());
-        else if (a == "--jobs") options.jobs = std::atoi(v.c_str());
-        else if (a == "--tc") options.base_ms = static_cast<int>(std::atof(v.c_str()) * 1000 + 0.5);
-        else if (a == "--inc") options.inc_ms = static_cast<int>(std::atof(v.c_str()) * 1000 + 0.5);
-        else if (a == "--max-plies") options.max_plies = std::atoi(v.c_str());
-        else if (a == "--opponent") options.opponent = v;
-        else if (a == "--opponent-ini") options.opponent_ini = v;
-        else if (a == "--opponent-hash") options.opponent_hash = std::atoi(v.c_str());
-        else if (a == "--label") options.label = v;
-        else return usage();
+        if (a == "--ketril")
+            options.ketril = v;
+        else if (a == "--openings")
+            options.openings_file = v;
+        else if (a == "--out")
+            options.out = v;
+        else if (a == "--games")
+            options.games = std::atoi(v.c_str());
+        else if (a == "--first")
+            options.first_game = std::atoi(v.c_str());
+        else if (a == "--jobs")
+            options.jobs = std::atoi(v.c_str());
+        else if (a == "--tc")
+            options.base_ms = static_cast<int>(std::atof(v.c_str()) * 1000 + 0.5);
+        else if (a == "--inc")
+            options.inc_ms = static_cast<int>(std::atof(v.c_str()) * 1000 + 0.5);
+        else if (a == "--max-plies")
+            options.max_plies = std::atoi(v.c_str());
+        else if (a == "--opponent")
+            options.opponent = v;
+        else if (a == "--opponent-ini")
+            options.opponent_ini = v;
+        else if (a == "--opponent-hash")
+            options.opponent_hash = std::atoi(v.c_str());
+        else if (a == "--label")
+            options.label = v;
+        else
+            return usage();
     }
     if (options.ketril.empty() || options.openings_file.empty() || options.jobs < 1) return usage();
     std::vector<std::vector<std::string>> openings;
@@ -792,7 +845,8 @@ int main(int argc, char **argv) {
         const pid_t pid = fork();
         if (pid == 0) {
             close(report[0]);
-            for (int fd : fds) close(fd);
+            for (int fd : fds)
+                close(fd);
             worker(options, w, queue[0], report[1], openings);
         }
         close(report[1]);
@@ -809,7 +863,8 @@ int main(int argc, char **argv) {
     const long started = now_ms();
     while (open_count > 0) {
         std::vector<pollfd> requests;
-        for (int fd : fds) requests.push_back(pollfd{fd, POLLIN, 0});
+        for (int fd : fds)
+            requests.push_back(pollfd{fd, POLLIN, 0});
         if (poll(requests.data(), requests.size(), 1000) < 0) continue;
         for (size_t i = 0; i < fds.size(); ++i) {
             if (fds[i] < 0 || requests[i].revents == 0) continue;
@@ -829,7 +884,8 @@ int main(int argc, char **argv) {
                 if (starts_with(line, "G\t") && decode(line.substr(2), &r)) {
                     games.push_back(r);
                     int w = 0, d = 0, l = 0;
-                    for (const GameResult &g : games) (g.points2 == 2 ? w : g.points2 == 1 ? d : l)++;
+                    for (const GameResult &g : games)
+                        (g.points2 == 2 ? w : g.points2 == 1 ? d : l)++;
                     std::fprintf(stderr, "[%4lds] round %d: %s %s (%s); %s +%d =%d -%d\n",
                                  (now_ms() - started) / 1000, r.game + 1, result_text(r).c_str(),
                                  r.ketril_white ? "as white" : "as black", r.detail.c_str(),
@@ -841,7 +897,8 @@ int main(int argc, char **argv) {
             }
         }
     }
-    for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+    for (pid_t pid : pids)
+        waitpid(pid, nullptr, 0);
 
     // the PGN in round order, then the report
     std::vector<GameResult> ordered(games);
@@ -854,13 +911,15 @@ int main(int argc, char **argv) {
     const std::string pgn_path = options.out + "/games.pgn";
     FILE *pgn = std::fopen(pgn_path.c_str(), "w");
     if (pgn != nullptr) {
-        for (const GameResult &r : ordered) write_pgn(pgn, r, options, date);
+        for (const GameResult &r : ordered)
+            write_pgn(pgn, r, options, date);
         std::fclose(pgn);
     }
     const std::string tsv_path = options.out + "/games.tsv";
     FILE *tsv = std::fopen(tsv_path.c_str(), "w");
     if (tsv != nullptr) {
-        for (const GameResult &r : ordered) std::fprintf(tsv, "%s\n", encode(r).c_str());
+        for (const GameResult &r : ordered)
+            std::fprintf(tsv, "%s\n", encode(r).c_str());
         std::fclose(tsv);
     }
     const std::string text = report_text(ordered, options, faults);

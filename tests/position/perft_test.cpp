@@ -35,9 +35,13 @@ void check_rows(int min_depth, int max_depth) {
 
 } // namespace
 
-TEST(Perft, ReferenceRowsToDepthThree) { check_rows(1, 3); }
+TEST(Perft, ReferenceRowsToDepthThree) {
+    check_rows(1, 3);
+}
 
-TEST(PerftSlow, ReferenceRowsDeep) { check_rows(4, 5); }
+TEST(PerftSlow, ReferenceRowsDeep) {
+    check_rows(4, 5);
+}
 
 TEST(Perft, DepthZeroCountsNothing) {
     init_hash_keys();

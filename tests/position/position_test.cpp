@@ -20,7 +20,8 @@ namespace {
 
 // Plays coordinate moves as game moves; fails the test on an illegal one.
 void play(const std::vector<std::string> &moves) {
-    for (const std::string &text : moves) ASSERT_TRUE(play_game_move(text.c_str())) << text;
+    for (const std::string &text : moves)
+        ASSERT_TRUE(play_game_move(text.c_str())) << text;
 }
 
 std::vector<std::string> generated_texts() {
@@ -100,26 +101,27 @@ TEST(NewGame, StartState) {
     EXPECT_EQ(side_to_move, white);
     EXPECT_EQ(non_pawn_count, 14);
     EXPECT_EQ(history_count, 0);
-    for (int s = 0; s < board_size; ++s) EXPECT_EQ(square_move_count[s], 0);
+    for (int s = 0; s < board_size; ++s)
+        EXPECT_EQ(square_move_count[s], 0);
     EXPECT_TRUE(position_is_ok());
 }
 
 TEST(Generator, StartPositionOrder) {
     init_hash_keys();
     new_game();
-    const std::vector<std::string> white_moves = {
-        "b1a3", "b1c3", "b1d5", "b1e7", "g1f3", "g1e5", "g1d7", "g1h3", "a2a4", "a2a3",
-        "b2b4", "b2b3", "c2c4", "c2c3", "d2d4", "d2d3", "e2e4", "e2e3", "f2f4", "f2f3",
-        "g2g4", "g2g3", "h2h4", "h2h3"};
+    const std::vector<std::string> white_moves = {"b1a3", "b1c3", "b1d5", "b1e7", "g1f3", "g1e5",
+                                                  "g1d7", "g1h3", "a2a4", "a2a3", "b2b4", "b2b3",
+                                                  "c2c4", "c2c3", "d2d4", "d2d3", "e2e4", "e2e3",
+                                                  "f2f4", "f2f3", "g2g4", "g2g3", "h2h4", "h2h3"};
     EXPECT_EQ(generated_texts(), white_moves);
     captures_only = true;
     EXPECT_EQ(generated_texts(), (std::vector<std::string>{"b1e7", "g1d7"}));
     captures_only = false;
     side_to_move = black;
-    const std::vector<std::string> black_moves = {
-        "a7a5", "a7a6", "b7b5", "b7b6", "c7c5", "c7c6", "d7d5", "d7d6", "e7e5", "e7e6",
-        "f7f5", "f7f6", "g7g5", "g7g6", "h7h5", "h7h6", "b8c6", "b8d4", "b8e2", "b8a6",
-        "g8h6", "g8f6", "g8e4", "g8d2"};
+    const std::vector<std::string> black_moves = {"a7a5", "a7a6", "b7b5", "b7b6", "c7c5", "c7c6",
+                                                  "d7d5", "d7d6", "e7e5", "e7e6", "f7f5", "f7f6",
+                                                  "g7g5", "g7g6", "h7h5", "h7h6", "b8c6", "b8d4",
+                                                  "b8e2", "b8a6", "g8h6", "g8f6", "g8e4", "g8d2"};
     EXPECT_EQ(generated_texts(), black_moves);
 }
 
@@ -130,17 +132,16 @@ TEST(Generator, LoneNightriderAndCapturesOnly) {
     moves.resize(12);
     EXPECT_EQ(moves, (std::vector<std::string>{"d4b5", "d4f3", "d4h2", "d4f5", "d4h6", "d4b3",
                                                "d4c6", "d4b8", "d4e2", "d4e6", "d4f8", "d4c2"}));
-    set_position({{d4, white_knight}, {h7, white_king}, {a8, black_king}, {f8, black_rook}},
-                 white);
+    set_position({{d4, white_knight}, {h7, white_king}, {a8, black_king}, {f8, black_rook}}, white);
     moves = generated_texts();
     EXPECT_EQ(moves[10], "d4f8");
     captures_only = true;
     EXPECT_EQ(generated_texts(), (std::vector<std::string>{"d4f8"}));
     captures_only = false;
     // a rook captures across empty squares, a seventh-rank pawn promotes even here
-    set_position({{a1, white_rook}, {a7, black_pawn}, {b7, white_pawn}, {h1, white_king},
-                  {h8, black_king}},
-                 white);
+    set_position(
+        {{a1, white_rook}, {a7, black_pawn}, {b7, white_pawn}, {h1, white_king}, {h8, black_king}},
+        white);
     captures_only = true;
     EXPECT_EQ(generated_texts(),
               (std::vector<std::string>{"a1a7", "b7b8q", "b7b8r", "b7b8n", "b7b8b"}));
@@ -165,9 +166,9 @@ TEST(MakeUnmake, EveryKindOfMoveIsTakenBack) {
     // Positions with quiet moves, captures, double steps, en passant, the four
     // castlings and promotions with and without capture: every pseudo-legal
     // move is made and unmade with the caller's restore.
-    const char *placements[] = {
-        "r3k2r/pP4pp/8/3pP3/8/8/Pp4PP/R3K2R", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
-        "1n2k2r/P6p/8/2pP4/8/8/p6P/R3K1N1"};
+    const char *placements[] = {"r3k2r/pP4pp/8/3pP3/8/8/Pp4PP/R3K2R",
+                                "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
+                                "1n2k2r/P6p/8/2pP4/8/8/p6P/R3K1N1"};
     for (const char *placement : placements) {
         for (int side : {white, black}) {
             ASSERT_TRUE(set_position(placement, side));
@@ -204,7 +205,7 @@ TEST(MakeUnmake, CountersAndCastling) {
     EXPECT_EQ(fifty_count, 2);
     play({"e2e4"});
     EXPECT_EQ(fifty_count, 0);
-    play({"f6e4"});  // a nightrider capture
+    play({"f6e4"}); // a nightrider capture
     EXPECT_EQ(fifty_count, 0);
     play({"f3g1"});
     EXPECT_EQ(fifty_count, 1);
@@ -233,10 +234,10 @@ TEST(MakeUnmake, CountersAndCastling) {
 TEST(Attacks, NightriderLinesPawnsAndKings) {
     init_hash_keys();
     new_game();
-    EXPECT_TRUE(is_attacked(e7, white));  // b1-c3-d5-e7
-    EXPECT_TRUE(is_attacked(d7, white));  // g1-f3-e5-d7
-    EXPECT_TRUE(is_attacked(e2, black));  // b8-c6-d4-e2
-    EXPECT_TRUE(is_attacked(d2, black));  // g8-f6-e4-d2
+    EXPECT_TRUE(is_attacked(e7, white)); // b1-c3-d5-e7
+    EXPECT_TRUE(is_attacked(d7, white)); // g1-f3-e5-d7
+    EXPECT_TRUE(is_attacked(e2, black)); // b8-c6-d4-e2
+    EXPECT_TRUE(is_attacked(d2, black)); // g8-f6-e4-d2
     play({"c2c3"});
     // a piece of either colour blocks the line
     EXPECT_FALSE(is_attacked(d5, white));
@@ -248,8 +249,7 @@ TEST(Attacks, NightriderLinesPawnsAndKings) {
     EXPECT_TRUE(is_attacked(e5, white));
     EXPECT_FALSE(is_attacked(c3, white));
     EXPECT_FALSE(is_attacked(e3, white));
-    set_position({{d4, white_pawn}, {b2, white_bishop}, {a1, white_king}, {h8, black_king}},
-                 white);
+    set_position({{d4, white_pawn}, {b2, white_bishop}, {a1, white_king}, {h8, black_king}}, white);
     EXPECT_FALSE(is_attacked(f6, white));
     set_position({{d4, black_pawn}, {a1, white_king}, {h8, black_king}}, white);
     EXPECT_TRUE(is_attacked(c3, black));
@@ -265,8 +265,8 @@ TEST(Attacks, NightriderLinesPawnsAndKings) {
     EXPECT_FALSE(is_attacked(e6, white));
     // a nightrider several leaps away attacks along its line
     set_position({{a1, white_knight}, {h8, white_king}, {h1, black_king}}, white);
-    EXPECT_TRUE(is_attacked(g4, white));  // a1-c2-e3-g4
-    EXPECT_TRUE(is_attacked(d7, white));  // a1-b3-c5-d7
+    EXPECT_TRUE(is_attacked(g4, white)); // a1-c2-e3-g4
+    EXPECT_TRUE(is_attacked(d7, white)); // a1-b3-c5-d7
     EXPECT_FALSE(is_attacked(d4, white));
 }
 
@@ -278,7 +278,7 @@ TEST(Attacks, CastlingLegality) {
         bool legal;
     };
     const Case cases[] = {
-        {"4k3/8/8/8/8/8/8/R3K2R", "e1g1", true},   {"4k3/4r3/8/8/8/8/8/R3K2R", "e1g1", false},
+        {"4k3/8/8/8/8/8/8/R3K2R", "e1g1", true},    {"4k3/4r3/8/8/8/8/8/R3K2R", "e1g1", false},
         {"4k3/5r2/8/8/8/8/8/R3K2R", "e1g1", false}, {"4k3/6r1/8/8/8/8/8/R3K2R", "e1g1", false},
         {"4k3/1r6/8/8/8/8/8/R3K2R", "e1c1", true},  {"4k3/3r4/8/8/8/8/8/R3K2R", "e1c1", false},
         {"4k3/8/8/8/8/8/8/R3K2n", "e1g1", false},   {"4k3/8/8/8/8/8/8/R3K2R", "e1c1", true},
@@ -293,9 +293,9 @@ TEST(Attacks, CastlingLegality) {
     Move move;
     EXPECT_EQ(text_to_move("e1e2", &move), 1);
     EXPECT_EQ(text_to_move("e1f2", &move), 1);
-    EXPECT_EQ(text_to_move("e1d1", &move), 0);  // a7-b5-c3-d1
+    EXPECT_EQ(text_to_move("e1d1", &move), 0); // a7-b5-c3-d1
     set_position({{e1, white_king}, {h8, black_king}, {b8, black_knight}}, white);
-    EXPECT_EQ(text_to_move("e1e2", &move), 0);  // b8-c6-d4-e2
+    EXPECT_EQ(text_to_move("e1e2", &move), 0); // b8-c6-d4-e2
 }
 
 TEST(MoveText, TextsAndLookups) {
@@ -316,9 +316,10 @@ TEST(MoveText, TextsAndLookups) {
         const char *text;
         int found;
     };
-    const Lookup lookups[] = {{"e2e4", 1}, {"b1d5", 1}, {"e2e5", 0}, {"E2E4", 0}, {"e2e4 ", 0},
-                              {"g1d7", 1}, {"b1e7", 1}, {"e1e2", 0}};
-    for (const Lookup &l : lookups) EXPECT_EQ(text_to_move(l.text, &move), l.found) << l.text;
+    const Lookup lookups[] = {{"e2e4", 1},  {"b1d5", 1}, {"e2e5", 0}, {"E2E4", 0},
+                              {"e2e4 ", 0}, {"g1d7", 1}, {"b1e7", 1}, {"e1e2", 0}};
+    for (const Lookup &l : lookups)
+        EXPECT_EQ(text_to_move(l.text, &move), l.found) << l.text;
     EXPECT_TRUE(same_key(key, position_key));
     EXPECT_TRUE(position_is_ok());
     // a pseudo-legal move that leaves the own king in check is no move

@@ -22,7 +22,9 @@ std::string text_of(const Move &move) {
     return text;
 }
 
-bool same_record(const Move &a, const Move &b) { return std::memcmp(&a, &b, sizeof(Move)) == 0; }
+bool same_record(const Move &a, const Move &b) {
+    return std::memcmp(&a, &b, sizeof(Move)) == 0;
+}
 
 // The moves of the nodes down to this depth below every reference row: about
 // 2 million.
@@ -58,11 +60,11 @@ TEST_F(Tree, CapturesOnlyIsTheCaptureAndPromotionPartOfTheFullList) {
             for (int i = 0; i < full_count; ++i) {
                 const Move &move = full[i];
                 if (move.captured == empty && move.promoted == 0) continue;
-                ASSERT_LT(expected, capture_count) << "missing " << text_of(move) << " after "
-                                                   << row.moves;
+                ASSERT_LT(expected, capture_count)
+                    << "missing " << text_of(move) << " after " << row.moves;
                 ASSERT_TRUE(same_record(captures[expected], move))
-                    << text_of(captures[expected]) << " instead of " << text_of(move)
-                    << " after " << row.moves;
+                    << text_of(captures[expected]) << " instead of " << text_of(move) << " after "
+                    << row.moves;
                 ++expected;
             }
             ASSERT_EQ(expected, capture_count) << "extra moves after " << row.moves;
@@ -120,9 +122,10 @@ TEST_F(Tree, CheckGivenAndLegalityShortcutAgreeWithTheFullTests) {
                         // a check the arriving piece does not give itself was uncovered
                         const int arrived = board[move.to];
                         const int step = line_step(king, move.to);
-                        const bool by_pawn =
-                            (arrived == white_pawn && (king == move.to + 11 || king == move.to + 13)) ||
-                            (arrived == black_pawn && (king == move.to - 11 || king == move.to - 13));
+                        const bool by_pawn = (arrived == white_pawn &&
+                                              (king == move.to + 11 || king == move.to + 13)) ||
+                                             (arrived == black_pawn &&
+                                              (king == move.to - 11 || king == move.to - 13));
                         if (!by_pawn && (step == 0 || !line_attack(king, step, mover)))
                             ++uncovered_checks;
                     }

@@ -33,15 +33,15 @@ std::string real_book() {
 }
 
 enum BookShape {
-    no_book,          // no file at all
-    book_directory,   // a directory named ketril.obk
-    empty_file,       // 0 bytes
-    truncated_book,   // the real book less its last 5 bytes
-    count_too_large,  // records of the real book, a count far beyond them
-    zero_records,     // 4 bytes holding 0
-    shuffled_book,    // the real records out of bucket order
-    random_records,   // 50 records of random bytes and the right count
-    real_records,     // the real book itself
+    no_book,         // no file at all
+    book_directory,  // a directory named ketril.obk
+    empty_file,      // 0 bytes
+    truncated_book,  // the real book less its last 5 bytes
+    count_too_large, // records of the real book, a count far beyond them
+    zero_records,    // 4 bytes holding 0
+    shuffled_book,   // the real records out of bucket order
+    random_records,  // 50 records of random bytes and the right count
+    real_records,    // the real book itself
 };
 
 struct BookCase {
@@ -79,16 +79,19 @@ void make_book(const std::string &directory, BookShape shape) {
         return;
     case shuffled_book: {
         std::vector<std::string> pieces;
-        for (unsigned i = 0; i < count; ++i) pieces.push_back(records.substr(12 * i, 12));
+        for (unsigned i = 0; i < count; ++i)
+            pieces.push_back(records.substr(12 * i, 12));
         std::shuffle(pieces.begin(), pieces.end(), random);
         std::string shuffled;
-        for (const std::string &piece : pieces) shuffled += piece;
+        for (const std::string &piece : pieces)
+            shuffled += piece;
         ASSERT_TRUE(write_file(path, shuffled + book.substr(book.size() - 4)));
         return;
     }
     case random_records: {
         std::string bytes;
-        for (int i = 0; i < 50 * 12; ++i) bytes.push_back(static_cast<char>(random() & 0xff));
+        for (int i = 0; i < 50 * 12; ++i)
+            bytes.push_back(static_cast<char>(random() & 0xff));
         ASSERT_TRUE(write_file(path, bytes + book_bytes({}, 50)));
         return;
     }
@@ -133,15 +136,16 @@ TEST_P(BookFile, TheEnginePlaysLegalMovesAndSaysSoOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, BookFile,
-    testing::Values(
-        BookCase{"Missing", no_book,
-                 "Couldn't open book file ketril.obk!\nProceeding without book.\n"},
-        BookCase{"Directory", book_directory, unreadable_count},
-        BookCase{"Empty", empty_file, unreadable_count},
-        BookCase{"Truncated", truncated_book, unreadable_count},
-        BookCase{"CountTooLarge", count_too_large, unreadable_count},
-        BookCase{"ZeroRecords", zero_records, ""}, BookCase{"Shuffled", shuffled_book, ""},
-        BookCase{"RandomRecords", random_records, ""}, BookCase{"Real", real_records, ""}),
+    testing::Values(BookCase{"Missing", no_book,
+                             "Couldn't open book file ketril.obk!\nProceeding without book.\n"},
+                    BookCase{"Directory", book_directory, unreadable_count},
+                    BookCase{"Empty", empty_file, unreadable_count},
+                    BookCase{"Truncated", truncated_book, unreadable_count},
+                    BookCase{"CountTooLarge", count_too_large, unreadable_count},
+                    BookCase{"ZeroRecords", zero_records, ""},
+                    BookCase{"Shuffled", shuffled_book, ""},
+                    BookCase{"RandomRecords", random_records, ""},
+                    BookCase{"Real", real_records, ""}),
     book_case_name);
 
 // Runs the builder in a directory that already holds a book.
@@ -160,7 +164,8 @@ BuildRun build_from(const std::string &pgn, const std::vector<std::string> &extr
     write_file(run.directory + "/games.pgn", pgn);
     ProcessOptions options;
     options.arguments = {"-mbook", "games.pgn"};
-    for (const std::string &word : extra) options.arguments.push_back(word);
+    for (const std::string &word : extra)
+        options.arguments.push_back(word);
     options.working_directory = run.directory;
     run.result = run_ketril(options);
     run.book = read_file(run.directory + "/ketril.obk");
@@ -170,15 +175,18 @@ BuildRun build_from(const std::string &pgn, const std::vector<std::string> &extr
 // The book is 12 n + 4 bytes with n as its last four bytes.
 bool is_well_formed(const std::string &book) {
     if (book.size() < 4 || (book.size() - 4) % 12 != 0) return false;
-    const unsigned char *tail = reinterpret_cast<const unsigned char *>(book.data()) + book.size() - 4;
-    const unsigned n = tail[0] | tail[1] << 8 | tail[2] << 16 | static_cast<unsigned>(tail[3]) << 24;
+    const unsigned char *tail =
+        reinterpret_cast<const unsigned char *>(book.data()) + book.size() - 4;
+    const unsigned n =
+        tail[0] | tail[1] << 8 | tail[2] << 16 | static_cast<unsigned>(tail[3]) << 24;
     return book.size() == 12ull * n + 4;
 }
 
 TEST(CliBadPgn, GarbageBytesAreReadToTheEnd) {
     std::mt19937 random(5);
     std::string garbage;
-    for (int i = 0; i < 20000; ++i) garbage.push_back(static_cast<char>(random() & 0xff));
+    for (int i = 0; i < 20000; ++i)
+        garbage.push_back(static_cast<char>(random() & 0xff));
     const BuildRun run = build_from(garbage);
     EXPECT_EQ(run.result.exit_code, 0) << run.result.err;
     // the garbage ends inside a comment or variation, reported with the line
@@ -209,8 +217,8 @@ TEST(CliBadPgn, GarbageBytesAreReadToTheEnd) {
 TEST(CliBadPgn, OverLongTokensAndTagLinesAreCutAndReadingGoesOn) {
     // a token of 1000 characters, a tag line of 100000, then the game twice
     const std::string token(1000, 'y');
-    const std::string pgn = "[Event \"" + std::string(100000, 't') + "\"]\n\n" + token +
-                            " *\n\n" + sample_game(1) + sample_game(2);
+    const std::string pgn = "[Event \"" + std::string(100000, 't') + "\"]\n\n" + token + " *\n\n" +
+                            sample_game(1) + sample_game(2);
     const BuildRun run = build_from(pgn);
     EXPECT_EQ(run.result.exit_code, 0) << run.result.err;
     EXPECT_NE(run.result.out.find("Unexpected input: " + std::string(255, 'y') + "\n"),

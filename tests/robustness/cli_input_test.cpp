@@ -19,9 +19,9 @@ const std::string binary_line = "\x01\x02\xff\xfe";
 // The lines no front end should send; each is answered or ignored, and the
 // game goes on afterwards.
 std::string garbage_lines() {
-    return std::string(300, 'x') + "\n" + binary_line + "\n" + nul_line + "\n" +
-           "perft -1\n" + "level 1 2:xx 3\n" + "time 99999999999999999999\n" +
-           "otim -99999999999999999999\n" + "level 99999999999 99999999999 99999999999\n";
+    return std::string(300, 'x') + "\n" + binary_line + "\n" + nul_line + "\n" + "perft -1\n" +
+           "level 1 2:xx 3\n" + "time 99999999999999999999\n" + "otim -99999999999999999999\n" +
+           "level 99999999999 99999999999 99999999999\n";
 }
 
 // Whether the pieces appear in text in this order.
@@ -49,11 +49,11 @@ TEST(CliBadInput, TheConsoleAnswersNonsenseAndPlaysOn) {
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.err, "");
     const long replies = perft_after({"e2e4"}, 1);
-    EXPECT_TRUE(appear_in_order(
-        result.out, {"Illegal move: " + std::string(255, 'x') + "\n",
-                     "Illegal move: " + binary_line + "\n", "Illegal move: ab\n",
-                     "Perft depth must not be negative: -1\n",
-                     "Raw nodes for depth 1: " + std::to_string(replies) + "\n"}))
+    EXPECT_TRUE(
+        appear_in_order(result.out, {"Illegal move: " + std::string(255, 'x') + "\n",
+                                     "Illegal move: " + binary_line + "\n", "Illegal move: ab\n",
+                                     "Perft depth must not be negative: -1\n",
+                                     "Raw nodes for depth 1: " + std::to_string(replies) + "\n"}))
         << result.out;
     EXPECT_EQ(result.out.find(std::string(256, 'x')), std::string::npos);
     // the over-long line's rest was dropped, not read as a line of its own
@@ -69,8 +69,8 @@ TEST(CliBadInput, XboardIgnoresNonsenseAndTheEndOfInputStopsTheSearch) {
     // last line, a second into its search
     ProcessOptions options;
     options.working_directory = make_temp_directory();
-    options.input = "xboard\n" + garbage_lines() +
-                    "result 1-0 {x}\nlevel 40 5 0\nforce\ne2e4\nping 3\ngo\n";
+    options.input =
+        "xboard\n" + garbage_lines() + "result 1-0 {x}\nlevel 40 5 0\nforce\ne2e4\nping 3\ngo\n";
     options.steps = {{3000, " "}};
     options.timeout_ms = 30000;
     const ProcessResult result = run_ketril(options);
@@ -78,11 +78,11 @@ TEST(CliBadInput, XboardIgnoresNonsenseAndTheEndOfInputStopsTheSearch) {
     EXPECT_FALSE(result.timed_out);
     EXPECT_GT(result.elapsed_ms, 2900);
     EXPECT_LT(result.elapsed_ms, 7500); // the search alone would last until 8.5 s
-    EXPECT_EQ(result.err,
-              "Could not open file gameend.txt!\n"
-              "Couldn't open book file ketril.obk!\nProceeding without book.\n");
+    EXPECT_EQ(result.err, "Could not open file gameend.txt!\n"
+                          "Couldn't open book file ketril.obk!\nProceeding without book.\n");
     EXPECT_EQ(result.out.find("Illegal move"), std::string::npos) << result.out;
-    EXPECT_TRUE(appear_in_order(result.out, {"Perft depth must not be negative: -1\n", "pong 3\n"}));
+    EXPECT_TRUE(
+        appear_in_order(result.out, {"Perft depth must not be negative: -1\n", "pong 3\n"}));
     const std::vector<std::string> moves = engine_moves(result.out);
     ASSERT_EQ(moves.size(), 1u) << result.out;
     EXPECT_TRUE(contains(legal_move_texts({"e2e4"}), moves[0])) << moves[0];

@@ -14,14 +14,15 @@ namespace {
 
 struct FatalOptionCase {
     std::vector<std::string> arguments;
-    std::string error;   // the whole of standard error
-    bool banner_first;   // the failure comes after the banner (at the table's allocation)
+    std::string error; // the whole of standard error
+    bool banner_first; // the failure comes after the banner (at the table's allocation)
 };
 
 const std::string old_book = book_bytes({{1, 2, 3}}, 1);
 
 void PrintTo(const FatalOptionCase &c, std::ostream *out) {
-    for (const std::string &word : c.arguments) *out << word << ' ';
+    for (const std::string &word : c.arguments)
+        *out << word << ' ';
 }
 
 class FatalOption : public testing::TestWithParam<FatalOptionCase> {};
@@ -53,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FatalOptionCase{{"-hash"}, "You must specify a hash size: ketril -hash <size>\n", false},
         FatalOptionCase{{"-hash", "-5"}, "Hash table size must be positive!\n", false},
-        FatalOptionCase{{"-hash", "-99999999999999999999"}, "Hash table size must be positive!\n",
-                        false},
+        FatalOptionCase{
+            {"-hash", "-99999999999999999999"}, "Hash table size must be positive!\n", false},
         // beyond 32 bits the size saturates and stays too large
         FatalOptionCase{{"-hash", "99999999999"},
                         "Hash size 2147483647 is too large: at most 4294967296 hash entries "
@@ -67,13 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         FatalOptionCase{{"-mbook"},
                         "You must specify an input file: ketril -mbook <PGN input> [<max ply>]\n",
                         false},
-        FatalOptionCase{{"-mbook", "missing.pgn"},
-                        "No max ply set, max ply defaulted to 20.\nCouldn't open file missing.pgn!\n",
-                        false},
+        FatalOptionCase{
+            {"-mbook", "missing.pgn"},
+            "No max ply set, max ply defaulted to 20.\nCouldn't open file missing.pgn!\n",
+            false},
         FatalOptionCase{{"-mbook", "games.pgn", "-7"}, "Max ply must be positive!\n", false},
         // an option error before -mbook ends the program before any book is built
         FatalOptionCase{{"-hash", "-1", "-mbook", "games.pgn", "20"},
-                        "Hash table size must be positive!\n", false}));
+                        "Hash table size must be positive!\n",
+                        false}));
 
 // Total memory and swap in bytes, from /proc/meminfo; 0 when unknown.
 double memory_and_swap_bytes() {
@@ -114,11 +117,10 @@ TEST(CliUnknownOptions, AreReportedAndIgnored) {
     options.input = "xboard\nping 1\n";
     const ProcessResult result = run_ketril(options);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.err,
-              "\nUnrecognized command line argument: -foo\n\n"
-              "\nUnrecognized command line argument: --bar\n\n"
-              "\nUnrecognized command line argument: /x\n\n"
-              "\nUnrecognized command line argument: \n\n");
+    EXPECT_EQ(result.err, "\nUnrecognized command line argument: -foo\n\n"
+                          "\nUnrecognized command line argument: --bar\n\n"
+                          "\nUnrecognized command line argument: /x\n\n"
+                          "\nUnrecognized command line argument: \n\n");
     EXPECT_NE(result.out.find("262144 hash entries * 24 bytes/entry = 6144 kb of RAM\n"),
               std::string::npos)
         << result.out;

@@ -30,13 +30,14 @@ std::string read_file(const std::string &path) {
     if (file == nullptr) return text;
     char chunk[65536];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, got);
     std::fclose(file);
     return text;
 }
 
 bool path_exists(const std::string &path) {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0;
 }
 
@@ -87,7 +88,8 @@ std::vector<std::string> lines_starting(const std::string &text, const std::stri
 
 std::vector<std::string> engine_moves(const std::string &out) {
     std::vector<std::string> moves;
-    for (const std::string &line : lines_starting(out, "move ")) moves.push_back(line.substr(5));
+    for (const std::string &line : lines_starting(out, "move "))
+        moves.push_back(line.substr(5));
     return moves;
 }
 

@@ -35,7 +35,8 @@ std::vector<std::string> engine_command() {
     const char *wrapper = std::getenv("KETRIL_SOAK_WRAPPER");
     if (wrapper != nullptr) {
         std::istringstream in(wrapper);
-        for (std::string word; in >> word;) words.push_back(word);
+        for (std::string word; in >> word;)
+            words.push_back(word);
     }
     if (!words.empty()) words.push_back(KETRIL_BINARY);
     return words; // empty: the built ketril itself
@@ -65,13 +66,15 @@ TEST(Soak, SelfPlayGamesThroughTheRefereeStayLegalAndClean) {
     const SoakReport report = run_soak(options);
 
     std::string faults;
-    for (const std::string &fault : report.faults) faults += fault + "\n";
+    for (const std::string &fault : report.faults)
+        faults += fault + "\n";
     EXPECT_TRUE(report.faults.empty()) << faults;
     EXPECT_EQ(report.games, options.games);
     EXPECT_EQ(report.outcomes[outcome_fault], 0);
     // every game ends by a rule of chess or at the referee's move limit
     int decided = 0;
-    for (int outcome = 0; outcome < outcome_fault; ++outcome) decided += report.outcomes[outcome];
+    for (int outcome = 0; outcome < outcome_fault; ++outcome)
+        decided += report.outcomes[outcome];
     EXPECT_EQ(decided, options.games);
     EXPECT_GE(report.plies, options.games); // every game had at least one move
     // under valgrind, every engine run ends with a clean report of its own

@@ -14,7 +14,7 @@ TEST(CliSelfplay, TwoEnginesPlayAGameWithoutIllegalMoves) {
     signal(SIGPIPE, SIG_IGN);
     const std::string directory = make_temp_directory();
     ASSERT_FALSE(directory.empty());
-    EngineProcess engines[2];  // [1] plays white, [0] black
+    EngineProcess engines[2]; // [1] plays white, [0] black
     std::string fault;
     for (int side = 0; side < 2; ++side) {
         ASSERT_TRUE(start_engine(&engines[side], {}, directory, directory + "/stderr.txt"));

@@ -203,8 +203,8 @@ TEST(MoveQueue, SameOrderAsRepeatedPickBest) {
                 start_queue(queue, queued, count);
                 int handed = 0;
                 for (int i = next_move(picked, count); i >= 0; i = next_move(picked, count)) {
-                    ASSERT_EQ(next_in_queue(queue), i) << "move " << handed << " after "
-                                                       << row.moves << ", variant " << variant;
+                    ASSERT_EQ(next_in_queue(queue), i)
+                        << "move " << handed << " after " << row.moves << ", variant " << variant;
                     ++handed;
                 }
                 ASSERT_EQ(next_in_queue(queue), -1);

@@ -37,7 +37,8 @@ TEST_F(Repetition, EnPassantCapturesThatArePossible) {
         {"4k3/8/8/8/4P1p1/8/8/4K3", false, "g4 is not beside e4"},
         {"8/8/8/8/k2pP2R/8/8/4K3", false, "both pawns leave the fourth rank: the king is exposed"},
         {"7B/8/8/8/3pP3/8/1k6/4K3", false, "the d4 pawn is pinned to its king by the bishop"},
-        {"8/8/8/5k2/3pP3/8/8/4K3", true, "the double step gives check; taking it answers the check"},
+        {"8/8/8/5k2/3pP3/8/8/4K3", true,
+         "the double step gives check; taking it answers the check"},
     };
     for (const Case &c : cases) {
         reset_search();
@@ -49,7 +50,8 @@ TEST_F(Repetition, EnPassantCapturesThatArePossible) {
         MoveList legal;
         const int count = legal_moves(legal);
         bool found = false;
-        for (int i = 0; i < count; ++i) found = found || legal[i].ep != 0;
+        for (int i = 0; i < count; ++i)
+            found = found || legal[i].ep != 0;
         EXPECT_EQ(found, c.possible) << c.why;
     }
 }
@@ -64,29 +66,36 @@ TEST_F(Repetition, ThreefoldByTheRules) {
     };
     const Case cases[] = {
         // the first occurrence follows a double step no pawn can answer en passant
-        {{"e2e4", "g8h6", "g1h3", "h6g8", "h3g1", "g8h6", "g1h3", "h6g8", "h3g1"}, true,
+        {{"e2e4", "g8h6", "g1h3", "h6g8", "h3g1", "g8h6", "g1h3", "h6g8", "h3g1"},
+         true,
          "after e2e4 no black pawn can take en passant"},
         {{"e2e4", "g8h6", "g1h3", "h6g8", "h3g1", "g8h6", "g1h3", "h6g8"}, false, "twice only"},
         // 3.e4 may be taken en passant by the d4 pawn: that position is
         // another one; the same placement after the knights' trips is not
         {{"g1h3", "d7d5", "h3g1", "d5d4", "e2e4", "g8h6", "g1h3", "h6g8", "h3g1", "g8h6", "g1h3",
           "h6g8", "h3g1"},
-         false, "the first occurrence could take en passant"},
+         false,
+         "the first occurrence could take en passant"},
         {{"g1h3", "d7d5", "h3g1", "d5d4", "e2e4", "g8h6", "g1h3", "h6g8", "h3g1", "g8h6", "g1h3",
           "h6g8", "h3g1", "g8h6", "g1h3", "h6g8", "h3g1"},
-         true, "three times without the en-passant capture"},
+         true,
+         "three times without the en-passant capture"},
         // the rooks leave their corners and come back: castling rights lost
-        {{"g1h3", "g8h6", "h1g1", "h8g8", "g1h1", "g8h8", "h1g1", "h8g8", "g1h1", "g8h8"}, false,
+        {{"g1h3", "g8h6", "h1g1", "h8g8", "g1h1", "g8h8", "h1g1", "h8g8", "g1h1", "g8h8"},
+         false,
          "the first occurrence had both short castling rights"},
         {{"g1h3", "g8h6", "h1g1", "h8g8", "g1h1", "g8h8", "h1g1", "h8g8", "g1h1", "g8h8", "h1g1",
           "h8g8", "g1h1", "g8h8"},
-         true, "three times without the rights"},
+         true,
+         "three times without the rights"},
         // a king's first step loses both rights and changes the key as well
-        {{"f2f3", "f7f6", "e1f2", "e8f7", "f2e1", "f7e8", "e1f2", "e8f7", "f2e1", "f7e8"}, false,
+        {{"f2f3", "f7f6", "e1f2", "e8f7", "f2e1", "f7e8", "e1f2", "e8f7", "f2e1", "f7e8"},
+         false,
          "the kings are back twice; before their first steps the rights stood"},
         {{"f2f3", "f7f6", "e1f2", "e8f7", "f2e1", "f7e8", "e1f2", "e8f7", "f2e1", "f7e8", "e1f2",
           "e8f7", "f2e1", "f7e8"},
-         true, "the kings are back three times"},
+         true,
+         "the kings are back three times"},
     };
     for (const Case &c : cases) {
         reset_search();

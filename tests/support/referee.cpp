@@ -20,8 +20,8 @@
 #include "position/notation.h"
 #include "position/position.h"
 #include "position/repetition.h"
-#include "support/setup.h"
 #include "support/moves.h"
+#include "support/setup.h"
 
 namespace {
 
@@ -41,7 +41,6 @@ void close_fd(int *fd) {
 bool starts_with(const std::string &text, const char *prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
-
 
 bool side_to_move_in_check() {
     const int king = side_to_move == white ? white_king_square : black_king_square;
@@ -111,7 +110,8 @@ bool start_engine(EngineProcess *engine, const std::vector<std::string> &command
     std::vector<std::string> words = command;
     if (words.empty()) words.push_back(KETRIL_BINARY);
     std::vector<char *> argv;
-    for (std::string &word : words) argv.push_back(word.data());
+    for (std::string &word : words)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
 
     // every descriptor is closed on exec, so that one engine never holds
@@ -241,7 +241,8 @@ std::string engine_errors(const EngineProcess &engine) {
     if (file == nullptr) return text;
     char chunk[4096];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, got);
     std::fclose(file);
     return text;
 }
@@ -251,8 +252,7 @@ bool has_memory_report(const std::string &text) {
     if (text.find("runtime error:") != std::string::npos) return true;
     // each closing line of valgrind, when it ran, must count no errors
     const std::string summary = "ERROR SUMMARY: ";
-    for (size_t at = text.find(summary); at != std::string::npos;
-         at = text.find(summary, at + 1))
+    for (size_t at = text.find(summary); at != std::string::npos; at = text.find(summary, at + 1))
         if (text.compare(at + summary.size(), 2, "0 ") != 0) return true;
     return false;
 }
@@ -279,8 +279,8 @@ GameOutcome position_outcome() {
 
 const char *outcome_name(GameOutcome outcome) {
     static const char *const names[game_outcome_count] = {
-        "white mates", "black mates", "stalemate", "fifty moves", "repetition", "move limit",
-        "fault"};
+        "white mates", "black mates", "stalemate", "fifty moves",
+        "repetition",  "move limit",  "fault"};
     return outcome >= 0 && outcome < game_outcome_count ? names[outcome] : "?";
 }
 
@@ -309,7 +309,8 @@ GameRecord play_game(EngineProcess engines[2], const RefereeOptions &options, ui
         play_on_board(move);
         record.moves.push_back(text);
         ++record.plies;
-        for (int side = 0; side < 2; ++side) send_text(&engines[side], std::string(text) + "\n");
+        for (int side = 0; side < 2; ++side)
+            send_text(&engines[side], std::string(text) + "\n");
     }
 
     const std::string clocks = "time " + std::to_string(options.clock_centiseconds) + "\notim " +
@@ -395,8 +396,8 @@ namespace {
     EngineProcess engines[2];
     std::string error_files[2];
     for (int side = 0; side < 2; ++side)
-        error_files[side] = referee.working_directory + "/engine-" + std::to_string(worker) +
-                            "-" + std::to_string(side) + ".err";
+        error_files[side] = referee.working_directory + "/engine-" + std::to_string(worker) + "-" +
+                            std::to_string(side) + ".err";
     auto start_pair = [&]() {
         for (int side = 0; side < 2; ++side) {
             std::string fault;
@@ -426,12 +427,13 @@ namespace {
                 ? 1 + static_cast<int>((options.seed + game) % options.opening_plies)
                 : 0;
         const GameRecord record = play_game(engines, game_options, options.seed + game);
-        std::string line = "G " + std::to_string(record.outcome) + " " +
-                           std::to_string(record.plies);
+        std::string line =
+            "G " + std::to_string(record.outcome) + " " + std::to_string(record.plies);
         report(line);
         if (record.outcome == outcome_fault) {
             std::string moves;
-            for (const std::string &move : record.moves) moves += move + " ";
+            for (const std::string &move : record.moves)
+                moves += move + " ";
             report("F game " + std::to_string(game) + ": " + record.fault + "; moves: " + moves);
             // a fresh pair for the next game
             stop_pair("after a fault");
@@ -442,8 +444,8 @@ namespace {
     for (int side = 0; side < 2; ++side) {
         const std::string errors = engine_errors(engines[side]);
         if (has_memory_report(errors))
-            report("F worker " + std::to_string(worker) + ": memory report: " +
-                   errors.substr(0, 2000));
+            report("F worker " + std::to_string(worker) +
+                   ": memory report: " + errors.substr(0, 2000));
         for (size_t at = errors.find("ERROR SUMMARY: 0 errors"); at != std::string::npos;
              at = errors.find("ERROR SUMMARY: 0 errors", at + 1))
             report("V");
@@ -467,7 +469,8 @@ SoakReport run_soak(const SoakOptions &options) {
         const pid_t pid = fork();
         if (pid == 0) {
             close(report_pipe[0]);
-            for (int fd : fds) close(fd);
+            for (int fd : fds)
+                close(fd);
             soak_worker(shared, worker, report_pipe[1]);
         }
         close(report_pipe[1]);
@@ -485,7 +488,8 @@ SoakReport run_soak(const SoakOptions &options) {
     size_t open_count = fds.size();
     while (open_count > 0) {
         std::vector<pollfd> requests;
-        for (int fd : fds) requests.push_back(pollfd{fd, POLLIN, 0});
+        for (int fd : fds)
+            requests.push_back(pollfd{fd, POLLIN, 0});
         if (poll(requests.data(), requests.size(), 1000) < 0 && errno != EINTR) break;
         for (size_t i = 0; i < fds.size(); ++i) {
             if (fds[i] < 0 || requests[i].revents == 0) continue;

@@ -18,21 +18,21 @@
 // its standard error goes to a file.
 struct EngineProcess {
     pid_t pid = -1;
-    int to_engine = -1;      // the engine's standard input
-    int from_engine = -1;    // the engine's standard output
-    std::string pending;     // read but not yet split into lines
-    std::string transcript;  // the last stretch of output, for reports
-    std::string error_file;  // where the engine's standard error goes
+    int to_engine = -1;     // the engine's standard input
+    int from_engine = -1;   // the engine's standard output
+    std::string pending;    // read but not yet split into lines
+    std::string transcript; // the last stretch of output, for reports
+    std::string error_file; // where the engine's standard error goes
 };
 
 // How the referee runs its games.
 struct RefereeOptions {
-    std::vector<std::string> command;  // the engine's argv; empty: the built ketril
-    std::string working_directory;     // where the engines run (their book file)
-    int clock_centiseconds = 100;      // sent as "time" and "otim" before every move
-    int max_plies = 300;               // a longer game is stopped as a draw by the referee
-    int opening_plies = 0;             // random legal plies the referee plays first (0..)
-    int move_timeout_ms = 60000;       // longest wait for one answer of an engine
+    std::vector<std::string> command; // the engine's argv; empty: the built ketril
+    std::string working_directory;    // where the engines run (their book file)
+    int clock_centiseconds = 100;     // sent as "time" and "otim" before every move
+    int max_plies = 300;              // a longer game is stopped as a draw by the referee
+    int opening_plies = 0;            // random legal plies the referee plays first (0..)
+    int move_timeout_ms = 60000;      // longest wait for one answer of an engine
 };
 
 enum GameOutcome : int {
@@ -42,16 +42,16 @@ enum GameOutcome : int {
     outcome_fifty_moves,
     outcome_repetition,
     outcome_move_limit,
-    outcome_fault,  // an engine misbehaved: see GameRecord::fault
+    outcome_fault, // an engine misbehaved: see GameRecord::fault
 };
 constexpr int game_outcome_count = 7;
 
 struct GameRecord {
     GameOutcome outcome = outcome_fault;
-    int plies = 0;                   // moves played, the referee's opening included
-    std::vector<std::string> moves;  // coordinate texts of every ply
-    std::string claim;               // a result line an engine printed, if any
-    std::string fault;               // what went wrong; empty when nothing did
+    int plies = 0;                  // moves played, the referee's opening included
+    std::vector<std::string> moves; // coordinate texts of every ply
+    std::string claim;              // a result line an engine printed, if any
+    std::string fault;              // what went wrong; empty when nothing did
 };
 
 // Starts an engine (argv in command, empty for the built ketril) in the
@@ -94,18 +94,18 @@ const char *outcome_name(GameOutcome outcome);
 struct SoakOptions {
     RefereeOptions referee;
     int games = 10;
-    int workers = 1;        // worker processes, each with its own pair of engines
-    uint32_t seed = 1;      // game g uses seed + g; odd games start with opening plies
-    int opening_plies = 6;  // the most referee plies an odd game starts with
+    int workers = 1;       // worker processes, each with its own pair of engines
+    uint32_t seed = 1;     // game g uses seed + g; odd games start with opening plies
+    int opening_plies = 6; // the most referee plies an odd game starts with
 };
 
 struct SoakReport {
-    int games = 0;                             // games finished (faults included)
-    int outcomes[game_outcome_count] = {};     // games by outcome
-    long plies = 0;                            // plies played in all games
-    int engine_starts = 0;                     // engine processes started
-    int clean_valgrind_reports = 0;            // engine runs whose valgrind counted 0 errors
-    std::vector<std::string> faults;           // one line for every fault met
+    int games = 0;                         // games finished (faults included)
+    int outcomes[game_outcome_count] = {}; // games by outcome
+    long plies = 0;                        // plies played in all games
+    int engine_starts = 0;                 // engine processes started
+    int clean_valgrind_reports = 0;        // engine runs whose valgrind counted 0 errors
+    std::vector<std::string> faults;       // one line for every fault met
 };
 
 // Plays the games and reports; every engine process is stopped by pid at the
