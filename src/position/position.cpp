@@ -89,7 +89,7 @@ void set_up_position(const int codes[board_size]) {
     int kings[2] = {0, 0};
     non_pawn_count = 0;
     for (int square = 0; square < board_size; ++square) {
-        const bool inside = square >= first_square && square <= last_square && file_of(square) < 8;
+        const bool inside = is_playing_square(square);
         board[square] = inside ? codes[square] : off_board;
         // an empty home square, or one holding another piece, has seen a move
         square_move_count[square] =
@@ -164,8 +164,7 @@ bool board_is_ok() {
     int pieces_on_board = 0;
     for (int square = 0; square < board_size; ++square) {
         int code = board[square];
-        bool inside = square >= first_square && square <= last_square && file_of(square) < 8;
-        if (!inside) {
+        if (!is_playing_square(square)) {
             if (code != off_board) return false;
             continue;
         }

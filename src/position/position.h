@@ -52,7 +52,7 @@ struct SquareBits {
 constexpr SquareBits build_square_bits() {
     SquareBits t{};
     for (int s = first_square; s <= last_square; ++s)
-        if (file_of(s) < 8) t.bit[s] = uint64_t{1} << (8 * rank_of(s) + file_of(s));
+        if (is_playing_square(s)) t.bit[s] = uint64_t{1} << (8 * rank_of(s) + file_of(s));
     return t;
 }
 inline constexpr SquareBits square_bits = build_square_bits();

@@ -15,9 +15,10 @@ bool en_passant_possible() {
     const int king = side_to_move == white ? white_king_square : black_king_square;
     for (const int from : {stepped - 1, stepped + 1}) {
         if (board[from] != own_pawn) continue;
-        // Try the capture on the board alone: the attack test walks its
-        // lines on the board and skips pieces whose square it finds empty,
-        // so the piece list may keep both pawns meanwhile.
+        // Try the capture on the board alone: the attack test reads pawns
+        // and kings from the board and walks the lines of the enemy line
+        // pieces on the board, so the piece list and the piece sets may
+        // keep both pawns where they were meanwhile.
         const int taken = board[stepped];
         board[from] = empty;
         board[stepped] = empty;
