@@ -35,8 +35,8 @@ extern bool captures_only;                    // the generator emits only captur
 // file, a1 = bit 0; the entry of `empty` is scratch), and the sum of
 // material_values (position/material.h) over the board. unmake_move takes both
 // back by the same terms (the kings' values are 0).
-extern uint64_t piece_sets[piece_code_count];
-extern int material_sum;
+extern uint64_t piece_sets[piece_code_count]; // squares of each piece code, as bits
+extern int material_sum;                      // centipawns, white's view, kings excluded
 extern const int start_position[board_size];
 
 // The bit of a square in piece_sets, 0 for frame squares.
