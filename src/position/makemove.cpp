@@ -133,7 +133,10 @@ static void play_move(MoveList list, int i) {
     const int to = move.to;
     const int promoted = move.promoted;
 
+    const int rights = kept_castling_rights;
+    castling_rights_before[history_count] = static_cast<uint8_t>(rights);
     key_history[history_count++] = repetition_key();
+    kept_castling_rights = rights & castling_keep.mask[from] & castling_keep.mask[to];
 
     const int mover = board[from];
     const int victim = board[to];
@@ -239,6 +242,7 @@ static void take_back_move(MoveList list, int i) {
     const int slot = move.captured_slot;
 
     --history_count;
+    kept_castling_rights = castling_rights_before[history_count];
     fifty_count = fifty_saved[ply];
 
     square_slot[from] = square_slot[to];

@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "position/keys.h"
 #include "position/material.h"
+#include "position/repetition.h"
 
 int board[board_size];
 int piece_list[max_piece_slots];
@@ -26,6 +27,8 @@ int non_pawn_count;
 bool captures_only;
 uint64_t piece_sets[piece_code_count];
 int material_sum;
+int kept_castling_rights;
+uint8_t castling_rights_before[key_history_size];
 
 // Frame squares 0, empty squares 13, the pieces in their usual array.
 constexpr int F = off_board;
@@ -126,6 +129,11 @@ void rebuild_piece_list() {
     }
     piece_count = n;
     count_material(piece_sets, &material_sum);
+    refresh_castling_rights();
+}
+
+void refresh_castling_rights() {
+    kept_castling_rights = castling_rights_of_board();
 }
 
 // The key without castling terms; the castling terms are path-dependent
@@ -193,6 +201,7 @@ bool board_is_ok() {
     int sum = 0;
     count_material(sets, &sum);
     if (sum != material_sum) return false;
+    if (kept_castling_rights != castling_rights_of_board()) return false;
     for (int code = off_board; code < empty; ++code)
         if (sets[code] != piece_sets[code]) return false;
     return true;

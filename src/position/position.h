@@ -37,6 +37,12 @@ extern bool captures_only;                    // the generator emits only captur
 // back by the same terms (the kings' values are 0).
 extern uint64_t piece_sets[piece_code_count]; // squares of each piece code, as bits
 extern int material_sum;                      // centipawns, white's view, kings excluded
+// The castling rights of the current position (castling_rights_of_board in
+// position/repetition.h), kept by make and unmake for the repetition key, and
+// the rights before the move of each key_history entry, at the same index.
+// rebuild_piece_list and refresh_castling_rights recount them from the board.
+extern int kept_castling_rights;
+extern uint8_t castling_rights_before[key_history_size];
 extern const int start_position[board_size];
 
 // The bit of a square in piece_sets, 0 for frame squares.
@@ -62,6 +68,9 @@ void set_up_position(const int codes[board_size]);
 // Renumbers piece_list and square_slot from the board, a1 to h8, and
 // rebuilds piece_sets and material_sum.
 void rebuild_piece_list();
+// Recounts kept_castling_rights from the board and the move counts, after
+// direct edits of them.
+void refresh_castling_rights();
 // Recomputes the piece list, king squares and counters from the board and
 // compares them with the incremental state (for asserts and tests).
 bool position_is_ok();

@@ -81,6 +81,7 @@ int count_non_pawn_pieces() {
 }
 
 void refresh_key() {
+    refresh_castling_rights();
     position_key = compute_position_key();
 }
 
