@@ -5,7 +5,8 @@
 // position replaces the game (side to move kept, castling where king and rook
 // stand at home, no en passant, no earlier positions). An unplayable one is
 // refused with "tellusererror Illegal position" and the engine refuses every
-// move until the next "new" or "edit".
+// move and take-back, and does not think, until the next "new", "result" or
+// accepted set-up.
 #include "driver/edit.h"
 
 #include <cstdio>

@@ -35,8 +35,8 @@ extern bool captures_only;                    // the generator emits only captur
 // file, a1 = bit 0; the entry of `empty` is scratch), and the sum of
 // material_values (position/material.h) over the board. unmake_move takes the
 // sets back by the same terms and the sum from undo_history.
-extern uint64_t piece_sets[piece_code_count];
-extern int material_sum;
+extern uint64_t piece_sets[piece_code_count]; // squares of each piece code, as bits
+extern int material_sum;                      // centipawns, white's view, kings excluded
 // The castling rights of the current position (castling_rights_of_board in
 // position/repetition.h), kept by make and unmake for the repetition key.
 // rebuild_piece_list and refresh_castling_rights recount them from the board.
