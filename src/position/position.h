@@ -62,6 +62,18 @@ constexpr SquareBits build_square_bits() {
 }
 inline constexpr SquareBits square_bits = build_square_bits();
 
+// The number of that bit (8 * rank + file, a1 = 0) for tables by square
+// that need only the 64 playing squares; 0 for frame squares.
+struct SquareNumbers {
+    uint8_t number[board_size];
+};
+constexpr SquareNumbers build_square_numbers() {
+    SquareNumbers t{};
+    for (int s = first_square; s <= last_square; ++s)
+        if (is_playing_square(s)) t.number[s] = static_cast<uint8_t>(8 * rank_of(s) + file_of(s));
+    return t;
+}
+inline constexpr SquareNumbers square_numbers = build_square_numbers();
 
 // Sets up the start position and resets the game state and time control.
 void new_game();

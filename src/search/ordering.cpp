@@ -19,7 +19,7 @@ const int order_values[piece_code_count] = {
     325, 325, // bishops
     0,        // empty
 };
-int history_scores[board_size][board_size];
+int history_scores[64][64];
 Move killer1[max_ply];
 Move killer2[max_ply];
 Move killer3[max_ply];
@@ -73,7 +73,7 @@ void order_moves(const Move *list, int *scores, int count, Move hash_move) {
         } else {
             score += id == hash ? hash_move_bonus : 0;
         }
-        score += history_scores[move.from][move.to] >> history_shift;
+        score += history_of(move) >> history_shift;
         score += id == k1 ? killer1_bonus : id == k2 ? killer2_bonus : id == k3 ? killer3_bonus : 0;
         scores[i] = score;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "position/position.h"
 #include "position/types.h"
 
 // History values stop growing here, so that a very long think can never turn
@@ -20,22 +21,28 @@ constexpr int killer1_bonus = 1000;      // the best killer of the ply
 constexpr int killer2_bonus = 500;       // the second killer
 constexpr int killer3_bonus = 250;       // the third killer
 
-extern const int order_values[piece_code_count];   // capture value by piece code
-extern int history_scores[board_size][board_size]; // by from and to square; sums of depths
-extern Move killer1[max_ply];                      // best killer move of each ply
-extern Move killer2[max_ply];                      // second killer move of each ply
-extern Move killer3[max_ply];                      // third killer move of each ply
-extern int killer1_score[max_ply];                 // score that made killer1 of each ply
-extern int killer2_score[max_ply];                 // score that made killer2 of each ply
+extern const int order_values[piece_code_count]; // capture value by piece code
+extern int history_scores[64][64];               // sums of depths, by history_of
+extern Move killer1[max_ply];                    // best killer move of each ply
+extern Move killer2[max_ply];                    // second killer move of each ply
+extern Move killer3[max_ply];                    // third killer move of each ply
+extern int killer1_score[max_ply];               // score that made killer1 of each ply
+extern int killer2_score[max_ply];               // score that made killer2 of each ply
 extern bool follow_pv; // the nodes on the way down still walk the previous iteration's line
 
 // Scores every move of list[0..count-1] into scores[] (all scores >= 0).
 void order_moves(const Move *list, int *scores, int count, Move hash_move);
 // Records a move that cut off (or became the best root move) at the current ply.
 void record_killer(Move move, int score);
+// The history value of a move, by its from and to squares numbered 0..63:
+// 16 kB that stay in the first-level cache, where a table by mailbox squares
+// took 83 kB.
+inline int &history_of(const Move &move) {
+    return history_scores[square_numbers.number[move.from]][square_numbers.number[move.to]];
+}
 // Adds a search depth to the history value of a move.
 inline void add_history(const Move &move, int depth) {
-    int &value = history_scores[move.from][move.to];
+    int &value = history_of(move);
     value = value + depth < history_limit ? value + depth : history_limit;
 }
 // Clears history and killers (start of every think).

@@ -52,11 +52,11 @@ TEST_F(Ordering, HashMoveHistoryAndKillers) {
 
     // At iteration depth 10 history counts in steps of 1024.
     const Move quiet = list[index_of("h1g1")];
-    history_scores[quiet.from][quiet.to] = 1023;
+    history_of(quiet) = 1023;
     EXPECT_EQ(score_of("h1g1"), 0);
-    history_scores[quiet.from][quiet.to] = 1024;
+    history_of(quiet) = 1024;
     EXPECT_EQ(score_of("h1g1"), 1);
-    history_scores[quiet.from][quiet.to] = 5 * 1024 + 7;
+    history_of(quiet) = 5 * 1024 + 7;
     EXPECT_EQ(score_of("h1g1"), 5);
 
     killer1[ply] = list[index_of("d4d5")];
@@ -77,8 +77,8 @@ TEST_F(Ordering, PrincipalVariationMode) {
     const Move line_move = list[index_of("d4d5")];
     const Move hash_move = list[index_of("a1a7")];
     const Move quiet = list[index_of("h1g1")];
-    history_scores[line_move.from][line_move.to] = 4096;
-    history_scores[quiet.from][quiet.to] = 2048;
+    history_of(line_move) = 4096;
+    history_of(quiet) = 2048;
     killer1[ply] = line_move;
     pv_table[1][ply] = line_move;
 
@@ -155,9 +155,9 @@ TEST_F(Ordering, KillerRecordShiftsTheSlots) {
 
 TEST_F(Ordering, HistoryIsCapped) {
     const Move quiet = list[index_of("h1g1")];
-    history_scores[quiet.from][quiet.to] = history_limit - 3;
+    history_of(quiet) = history_limit - 3;
     add_history(quiet, 30);
-    EXPECT_EQ(history_scores[quiet.from][quiet.to], history_limit);
+    EXPECT_EQ(history_of(quiet), history_limit);
     iteration_depth = 1;
     EXPECT_GE(score_of("h1g1"), 0);
 }
@@ -189,7 +189,7 @@ TEST(MoveQueue, SameOrderAsRepeatedPickBest) {
                 Move hash_move = no_move;
                 if (variant == 1 && count > 0) {
                     for (int i = 0; i < count; ++i)
-                        history_scores[list[i].from][list[i].to] = next_random() % 64;
+                        history_of(list[i]) = next_random() % 64;
                     killer1[ply] = list[next_random() % count];
                     killer2[ply] = list[next_random() % count];
                     killer3[ply] = list[next_random() % count];
