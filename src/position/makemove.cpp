@@ -316,5 +316,6 @@ void make_game_move(Move move) {
     MoveList list;
     list[0] = move;
     make_move(list, 0);
-    rebuild_piece_list();
+    renumber_piece_list();
+    assert(position_is_ok());
 }

@@ -1,6 +1,8 @@
 // The global position and the two operations that set it up.
 #include "position/position.h"
 
+#include <bit>
+
 #include "game/game.h"
 #include "position/keys.h"
 #include "position/material.h"
@@ -130,6 +132,22 @@ void rebuild_piece_list() {
     piece_count = n;
     count_material(piece_sets, &material_sum);
     refresh_castling_rights();
+}
+
+void renumber_piece_list() {
+    uint64_t occupied = 0;
+    for (int code = white_pawn; code < empty; ++code)
+        occupied |= piece_sets[code];
+    piece_list[0] = 0;
+    int n = 0;
+    for (; occupied != 0; occupied &= occupied - 1) {
+        const int bit = std::countr_zero(occupied);
+        const int square = square_of(bit & 7, bit >> 3);
+        ++n;
+        piece_list[n] = square;
+        square_slot[square] = n;
+    }
+    piece_count = n;
 }
 
 void refresh_castling_rights() {

@@ -86,6 +86,10 @@ void set_up_position(const int codes[board_size]);
 // Renumbers piece_list and square_slot from the board, a1 to h8, and
 // rebuilds piece_sets and material_sum.
 void rebuild_piece_list();
+// The renumbering alone, in the same order, from piece_sets: for a position
+// whose sets, sum and castling rights make_move has kept, and whose empty
+// squares have slot 0.
+void renumber_piece_list();
 // Recounts kept_castling_rights from the board and the move counts, after
 // direct edits of them.
 void refresh_castling_rights();

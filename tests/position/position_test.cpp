@@ -198,6 +198,53 @@ TEST(MakeUnmake, EveryKindOfMoveIsTakenBack) {
     }
 }
 
+// make_game_move renumbers the piece list from the sets make_move kept; the
+// result must be the full rebuild's, slot for slot, over random games that
+// capture, castle, promote and take en passant.
+TEST(MakeUnmake, GameMoveRenumbersAsTheRebuild) {
+    init_hash_keys();
+    uint64_t seed = 77;
+    auto next = [&seed]() {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(seed >> 33);
+    };
+    int moves = 0, captures = 0, special = 0;
+    for (int game = 0; game < 200; ++game) {
+        if (game % 2 == 0)
+            new_game();
+        else
+            ASSERT_TRUE(
+                set_position("r3k2r/pP4pp/8/3pP3/8/8/Pp4PP/R3K2R", game % 4 == 1 ? white : black));
+        for (int n = 0; n < 120; ++n) {
+            MoveList legal;
+            const int count = legal_moves(legal);
+            if (count == 0) break;
+            int pick = static_cast<int>(next() % count);
+            for (int k = 0; k < count && next() % 2 == 0; ++k) {
+                const int j = (pick + k) % count;
+                if (legal[j].captured != empty || legal[j].promoted != 0 || legal[j].ep != 0 ||
+                    legal[j].castle != castle_none) {
+                    pick = j;
+                    break;
+                }
+            }
+            ++moves;
+            captures += legal[pick].captured != empty;
+            special += legal[pick].promoted != 0 || legal[pick].ep != 0 ||
+                       legal[pick].castle != castle_none;
+            make_game_move(legal[pick]);
+            PositionSnapshot renumbered;
+            take_snapshot(&renumbered);
+            rebuild_piece_list();
+            ASSERT_STREQ(snapshot_difference(renumbered), nullptr)
+                << "game " << game << " move " << n;
+        }
+    }
+    EXPECT_GT(moves, 10000);
+    EXPECT_GT(captures, 2000);
+    EXPECT_GT(special, 200);
+}
+
 TEST(MakeUnmake, CountersAndCastling) {
     init_hash_keys();
     new_game();
