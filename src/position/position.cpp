@@ -28,7 +28,7 @@ bool captures_only;
 uint64_t piece_sets[piece_code_count];
 int material_sum;
 int kept_castling_rights;
-uint8_t castling_rights_before[key_history_size];
+MoveUndo undo_history[key_history_size];
 
 // Frame squares 0, empty squares 13, the pieces in their usual array.
 constexpr int F = off_board;

@@ -33,16 +33,21 @@ extern bool captures_only;                    // the generator emits only captur
 // Kept for the evaluation by make and unmake, rebuilt from the board by
 // rebuild_piece_list: every piece code's squares as a set (bit 8 * rank +
 // file, a1 = bit 0; the entry of `empty` is scratch), and the sum of
-// material_values (position/material.h) over the board. unmake_move takes both
-// back by the same terms (the kings' values are 0).
+// material_values (position/material.h) over the board. unmake_move takes the
+// sets back by the same terms and the sum from undo_history.
 extern uint64_t piece_sets[piece_code_count]; // squares of each piece code, as bits
 extern int material_sum;                      // centipawns, white's view, kings excluded
 // The castling rights of the current position (castling_rights_of_board in
-// position/repetition.h), kept by make and unmake for the repetition key, and
-// the rights before the move of each key_history entry, at the same index.
+// position/repetition.h), kept by make and unmake for the repetition key.
 // rebuild_piece_list and refresh_castling_rights recount them from the board.
 extern int kept_castling_rights;
-extern uint8_t castling_rights_before[key_history_size];
+// What make_move saves for unmake_move beside each key_history entry, at the
+// same index: the castling rights and the material sum before the move.
+struct MoveUndo {
+    int material_sum;
+    int castling_rights;
+};
+extern MoveUndo undo_history[key_history_size];
 extern const int start_position[board_size];
 
 // The bit of a square in piece_sets, 0 for frame squares.
@@ -56,6 +61,7 @@ constexpr SquareBits build_square_bits() {
     return t;
 }
 inline constexpr SquareBits square_bits = build_square_bits();
+
 
 // Sets up the start position and resets the game state and time control.
 void new_game();

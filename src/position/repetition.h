@@ -17,6 +17,15 @@
 // Whether the side to move has a legal en-passant capture.
 bool en_passant_possible();
 
+// Whether a pawn of the side to move stands beside the pawn whose double
+// step passed over ep_square (which must be set): the cheap first half of
+// en_passant_possible, which most double steps fail.
+inline bool en_passant_pawn_beside() {
+    const int own_pawn = side_to_move == white ? white_pawn : black_pawn;
+    const int stepped = side_to_move == white ? ep_square - 12 : ep_square + 12;
+    return board[stepped - 1] == own_pawn || board[stepped + 1] == own_pawn;
+}
+
 // The castling rights the rules give: bit 0 white short, 1 white long,
 // 2 black short, 3 black long. A right stands while its king and its rook
 // stand on their first squares and have never left them (nor has anything
@@ -72,7 +81,8 @@ inline constexpr CastlingKeep castling_keep = build_castling_keep();
 // rules call the same).
 inline HashKey repetition_key() {
     HashKey key = position_key;
-    if (ep_square != 0 && !en_passant_possible()) xor_key(key, ep_keys[ep_square]);
+    if (ep_square != 0 && (!en_passant_pawn_beside() || !en_passant_possible()))
+        xor_key(key, ep_keys[ep_square]);
     const uint32_t rights = static_cast<uint32_t>(kept_castling_rights);
     key.low ^= rights * 0x9E3779B1u;
     key.high ^= rights * 0x85EBCA77u;
