@@ -62,7 +62,6 @@ constexpr SquareBits build_square_bits() {
 }
 inline constexpr SquareBits square_bits = build_square_bits();
 
-
 // Sets up the start position and resets the game state and time control.
 void new_game();
 // Sets up the position whose board codes are given (playing squares only; the
