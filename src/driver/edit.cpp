@@ -5,7 +5,8 @@
 // position replaces the game (side to move kept, castling where king and rook
 // stand at home, no en passant, no earlier positions). An unplayable one is
 // refused with "tellusererror Illegal position" and the engine refuses every
-// move until the next "new" or "edit".
+// move and take-back, and does not think, until the next "new", "result" or
+// accepted set-up.
 #include "driver/edit.h"
 
 #include <cstdio>
@@ -13,10 +14,10 @@
 
 #include "driver/driver.h"
 #include "driver/startup.h"
+#include "game/game.h"
 #include "position/attack.h"
-#include "position/keys.h"
 #include "position/position.h"
-#include "search/search.h"
+#include "position/san.h"
 
 bool edit_mode = false;
 bool illegal_position = false;
@@ -131,8 +132,7 @@ void handle_edit_line(const char *line) {
         finish_edit();
     } else if (std::strcmp(line, "quit") == 0 || std::strcmp(line, "exit") == 0) {
         shutdown_program(0);
-    } else if (std::strlen(line) == 3 && line[1] >= 'a' && line[1] <= 'h' && line[2] >= '1' &&
-               line[2] <= '8') {
+    } else if (std::strlen(line) == 3 && is_file_char(line[1]) && is_rank_char(line[2])) {
         const int square = square_of(line[1] - 'a', line[2] - '1');
         const int code = line[0] == 'x' ? empty : piece_of_letter(line[0], edit_colour);
         if (code != 0) edit_board[square] = code;

@@ -2,7 +2,7 @@
 #pragma once
 
 extern bool edit_mode;        // between "edit" and "." (xboard mode)
-extern bool illegal_position; // the last set-up was refused: no moves until new or edit
+extern bool illegal_position; // the last set-up was refused: no moves until new, result or a set-up
 
 // "edit": starts setting up a position on a copy of the board.
 void begin_edit();

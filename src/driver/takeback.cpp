@@ -27,11 +27,10 @@ GameMove game_moves[key_history_size];
 
 void record_game_move(Move move) {
     GameMove &record = game_moves[history_count];
+    // the move as the generator made it, with what it captures; no slot (the
+    // piece list is renumbered after every game move, so slot numbers go
+    // stale: a take-back gives the piece a fresh one)
     record.move = move;
-    // what unmake_move puts back on the target square; no slot (the piece
-    // list is renumbered after every game move, so slot numbers go stale:
-    // a take-back gives the piece a fresh one)
-    if (move.ep == 0) record.move.captured = static_cast<uint8_t>(board[move.to]);
     record.move.captured_slot = 0;
     record.side = side_to_move;
     record.ep = ep_square;

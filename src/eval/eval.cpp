@@ -133,12 +133,11 @@ constexpr int open_file_bonus = 8;
 constexpr int half_open_file_bonus = 5;
 
 // Square lookups: the file shifted by one so that the guard files are 0 and
-// 9, the rank 1..8 counted from each colour's own side, and the square's bit
-// in a pawn set seen from white's side (bit 8 * (rank - 1) + file, a = 0).
+// 9, and the rank 1..8 counted from each colour's own side. (A square's bit
+// in a set seen from white's side is square_bits.bit, as in piece_sets.)
 struct SquareTables {
     int8_t file[board_size];             // 1..8 on the board
     int8_t relative_rank[2][board_size]; // by colour: 1..8 from the owner's back rank
-    uint64_t bit[board_size];            // 0 off the board
 };
 
 constexpr SquareTables build_square_tables() {
@@ -148,7 +147,6 @@ constexpr SquareTables build_square_tables() {
         t.file[s] = static_cast<int8_t>(file_of(s) + 1);
         t.relative_rank[white][s] = static_cast<int8_t>(rank_of(s) + 1);
         t.relative_rank[black][s] = static_cast<int8_t>(8 - rank_of(s));
-        t.bit[s] = uint64_t{1} << (8 * rank_of(s) + file_of(s));
     }
     return t;
 }
@@ -379,7 +377,7 @@ template <const PhaseWeights &w> int evaluate_phase() {
                 square_move_count[homes[2]] != 0 && square_move_count[homes[3]] != 0)
                 continue;
             const PawnSet out =
-                set_of(c == white ? white_queen : black_queen) & ~squares.bit[queen_home[c]];
+                set_of(c == white ? white_queen : black_queen) & ~square_bits.bit[queen_home[c]];
             if (out != 0)
                 score -= signed_for(c, (queen_value - undeveloped_queen_value) * count_pawns(out));
         }

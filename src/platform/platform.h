@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+constexpr int unique_file_attempts = 100; // names tried by create_unique_file
+
 // A wall-clock reading: whole seconds since the epoch and milliseconds 0..999.
 struct WallTime {
     int64_t seconds;
@@ -25,7 +27,6 @@ int64_t calendar_seconds();
 unsigned input_pending();
 // From now on the interrupt signal (SIGINT) is ignored.
 void ignore_interrupt_signal();
-constexpr int unique_file_attempts = 100; // names tried by create_unique_file
 
 // Creates a file of a name no other file has (prefix, the process id, a
 // number should that name be taken, and ".tmp") in the working directory,
@@ -51,4 +52,5 @@ void ignore_file_size_signal();
 // it with large pages where it can: a probe then rarely misses the address
 // translation cache. Only the speed depends on whether it does.
 void *allocate_table_memory(uint64_t bytes);
+// Releases memory from allocate_table_memory (nothing for nullptr).
 void free_table_memory(void *memory);

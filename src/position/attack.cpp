@@ -45,10 +45,6 @@ struct LineTable {
     uint8_t kinds[board_size][board_size];
 };
 
-constexpr bool is_playing_square(int square) {
-    return square >= first_square && square <= last_square && file_of(square) < 8;
-}
-
 constexpr LineTable build_line_table() {
     LineTable table{};
     for (int from = first_square; from <= last_square; ++from) {

@@ -53,7 +53,6 @@ inline void unmove_castling_rook(int rook, int from, int to) {
     board[from] = rook;
     board[to] = empty;
     piece_sets[rook] ^= bit_of(from) | bit_of(to);
-    material_sum -= value_of(rook, to) - value_of(rook, from);
     --square_move_count[from];
     --square_move_count[to];
     square_slot[from] = square_slot[to];
@@ -112,7 +111,6 @@ template <int colour> inline void unmake_king_move(const Move &move, int from, i
     board[from] = side.king;
     piece_sets[side.king] ^= bit_of(from) | bit_of(to);
     piece_sets[victim] ^= bit_of(to);
-    material_sum += value_of(victim, to);
     --square_move_count[to];
     --square_move_count[from];
     if (move.castle == side.short_kind) {
@@ -133,7 +131,12 @@ static void play_move(MoveList list, int i) {
     const int to = move.to;
     const int promoted = move.promoted;
 
+    const int rights = kept_castling_rights;
+    MoveUndo &undo = undo_history[history_count];
+    undo.castling_rights = rights;
+    undo.material_sum = material_sum;
     key_history[history_count++] = repetition_key();
+    kept_castling_rights = rights & castling_keep.mask[from] & castling_keep.mask[to];
 
     const int mover = board[from];
     const int victim = board[to];
@@ -239,6 +242,8 @@ static void take_back_move(MoveList list, int i) {
     const int slot = move.captured_slot;
 
     --history_count;
+    kept_castling_rights = undo_history[history_count].castling_rights;
+    material_sum = undo_history[history_count].material_sum;
     fifty_count = fifty_saved[ply];
 
     square_slot[from] = square_slot[to];
@@ -258,8 +263,6 @@ static void take_back_move(MoveList list, int i) {
             board[victim_square] = piece == white_pawn ? black_pawn : white_pawn;
             piece_sets[piece] ^= bit_of(from) | bit_of(to);
             piece_sets[board[victim_square]] ^= bit_of(victim_square);
-            material_sum -= value_of(piece, to) - value_of(piece, from) -
-                            value_of(board[victim_square], victim_square);
             --square_move_count[to];
             --square_move_count[from];
             --square_move_count[victim_square];
@@ -271,7 +274,6 @@ static void take_back_move(MoveList list, int i) {
             board[from] = piece;
             piece_sets[piece] ^= bit_of(from) | bit_of(to);
             piece_sets[victim] ^= bit_of(to);
-            material_sum -= value_of(piece, to) - value_of(piece, from) - value_of(victim, to);
             --square_move_count[to];
             --square_move_count[from];
         }
@@ -289,7 +291,6 @@ static void take_back_move(MoveList list, int i) {
         piece_sets[piece] ^= bit_of(to);
         piece_sets[mover] ^= bit_of(from);
         piece_sets[victim] ^= bit_of(to);
-        material_sum -= value_of(piece, to) - value_of(mover, from) - value_of(victim, to);
         --square_move_count[to];
         --square_move_count[from];
     }

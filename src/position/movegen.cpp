@@ -62,12 +62,12 @@ template <bool white_mover> constexpr bool is_enemy(int code) {
     return white_mover ? (code != off_board && (code & 1) == 0) : (code & 1) != 0;
 }
 
-// Squares as bits of a 64-bit set (a1 = bit 0, +1 per file, +8 per rank)
-// and back, and the squares each line crosses, for the captures-only walk:
-// rays[bit][k] for the queen's directions (k 0..7: the bishop's, then the
-// rook's, each in generation order) and the nightrider's (k 8..15).
+// Squares as bit numbers of a 64-bit set, numbered as piece_sets numbers
+// them (square_bits: a1 = bit 0, +1 per file, +8 per rank), and back, and
+// the squares each line crosses, for the captures-only walk: rays[bit][k]
+// for the queen's directions (k 0..7: the bishop's, then the rook's, each in
+// generation order) and the nightrider's (k 8..15).
 struct LineSets {
-    uint64_t bit[board_size];  // 0 for the frame
     uint8_t index[board_size]; // bit number of a playing square
     uint8_t square[64];        // square of a bit number
     uint64_t rays[64][16];     // squares crossed, by bit number and direction
@@ -82,7 +82,6 @@ constexpr LineSets build_line_sets() {
     for (int s = first_square; s <= last_square; ++s) {
         if (file_of(s) > 7) continue;
         const int b = 8 * rank_of(s) + file_of(s);
-        t.bit[s] = uint64_t{1} << b;
         t.index[s] = static_cast<uint8_t>(b);
         t.square[b] = static_cast<uint8_t>(s);
     }
@@ -90,15 +89,13 @@ constexpr LineSets build_line_sets() {
         if (file_of(s) > 7) continue;
         for (int k = 0; k < 16; ++k) {
             const int d = k < 8 ? queen_directions[k] : nightrider_directions[k - 8];
-            for (int to = s + d; t.bit[to] != 0; to += d)
-                t.rays[t.index[s]][k] |= t.bit[to];
+            for (int to = s + d; square_bits.bit[to] != 0; to += d)
+                t.rays[t.index[s]][k] |= square_bits.bit[to];
         }
     }
     return t;
 }
 constexpr LineSets line_sets = build_line_sets();
-static_assert(line_sets.bit[e4] == square_bits.bit[e4] && line_sets.bit[h8] == square_bits.bit[h8],
-              "line sets and piece sets number the squares alike");
 
 // Walks every line of a slider or nightrider: quiet moves over empty
 // squares (when wanted), then a capture of the first enemy piece. The frame

@@ -13,12 +13,8 @@
 int64_t perft_nodes = 0;
 
 void move_to_text(char *text, Move move) {
-    // a square of the frame (or beyond it) has a file or rank outside 0..7
-    auto on_board = [](int square) {
-        return rank_of(square) >= 0 && rank_of(square) < 8 && file_of(square) >= 0 &&
-               file_of(square) < 8;
-    };
-    if (!on_board(move.from) || !on_board(move.to)) {
+    // a square of the frame (or beyond it) has no name
+    if (!is_playing_square(move.from) || !is_playing_square(move.to)) {
         std::memcpy(text, "xxxx", 5);
         return;
     }

@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "position/keys.h"
 #include "position/material.h"
+#include "position/repetition.h"
 
 int board[board_size];
 int piece_list[max_piece_slots];
@@ -26,6 +27,8 @@ int non_pawn_count;
 bool captures_only;
 uint64_t piece_sets[piece_code_count];
 int material_sum;
+int kept_castling_rights;
+MoveUndo undo_history[key_history_size];
 
 // Frame squares 0, empty squares 13, the pieces in their usual array.
 constexpr int F = off_board;
@@ -86,7 +89,7 @@ void set_up_position(const int codes[board_size]) {
     int kings[2] = {0, 0};
     non_pawn_count = 0;
     for (int square = 0; square < board_size; ++square) {
-        const bool inside = square >= first_square && square <= last_square && file_of(square) < 8;
+        const bool inside = is_playing_square(square);
         board[square] = inside ? codes[square] : off_board;
         // an empty home square, or one holding another piece, has seen a move
         square_move_count[square] =
@@ -126,6 +129,11 @@ void rebuild_piece_list() {
     }
     piece_count = n;
     count_material(piece_sets, &material_sum);
+    refresh_castling_rights();
+}
+
+void refresh_castling_rights() {
+    kept_castling_rights = castling_rights_of_board();
 }
 
 // The key without castling terms; the castling terms are path-dependent
@@ -156,8 +164,7 @@ bool board_is_ok() {
     int pieces_on_board = 0;
     for (int square = 0; square < board_size; ++square) {
         int code = board[square];
-        bool inside = square >= first_square && square <= last_square && file_of(square) < 8;
-        if (!inside) {
+        if (!is_playing_square(square)) {
             if (code != off_board) return false;
             continue;
         }
@@ -194,6 +201,7 @@ bool board_is_ok() {
     int sum = 0;
     count_material(sets, &sum);
     if (sum != material_sum) return false;
+    if (kept_castling_rights != castling_rights_of_board()) return false;
     for (int code = off_board; code < empty; ++code)
         if (sets[code] != piece_sets[code]) return false;
     return true;

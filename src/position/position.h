@@ -33,10 +33,21 @@ extern bool captures_only;                    // the generator emits only captur
 // Kept for the evaluation by make and unmake, rebuilt from the board by
 // rebuild_piece_list: every piece code's squares as a set (bit 8 * rank +
 // file, a1 = bit 0; the entry of `empty` is scratch), and the sum of
-// material_values (position/material.h) over the board. unmake_move takes both
-// back by the same terms (the kings' values are 0).
-extern uint64_t piece_sets[piece_code_count];
-extern int material_sum;
+// material_values (position/material.h) over the board. unmake_move takes the
+// sets back by the same terms and the sum from undo_history.
+extern uint64_t piece_sets[piece_code_count]; // squares of each piece code, as bits
+extern int material_sum;                      // centipawns, white's view, kings excluded
+// The castling rights of the current position (castling_rights_of_board in
+// position/repetition.h), kept by make and unmake for the repetition key.
+// rebuild_piece_list and refresh_castling_rights recount them from the board.
+extern int kept_castling_rights;
+// What make_move saves for unmake_move beside each key_history entry, at the
+// same index: the castling rights and the material sum before the move.
+struct MoveUndo {
+    int material_sum;
+    int castling_rights;
+};
+extern MoveUndo undo_history[key_history_size];
 extern const int start_position[board_size];
 
 // The bit of a square in piece_sets, 0 for frame squares.
@@ -46,7 +57,7 @@ struct SquareBits {
 constexpr SquareBits build_square_bits() {
     SquareBits t{};
     for (int s = first_square; s <= last_square; ++s)
-        if (file_of(s) < 8) t.bit[s] = uint64_t{1} << (8 * rank_of(s) + file_of(s));
+        if (is_playing_square(s)) t.bit[s] = uint64_t{1} << (8 * rank_of(s) + file_of(s));
     return t;
 }
 inline constexpr SquareBits square_bits = build_square_bits();
@@ -62,6 +73,9 @@ void set_up_position(const int codes[board_size]);
 // Renumbers piece_list and square_slot from the board, a1 to h8, and
 // rebuilds piece_sets and material_sum.
 void rebuild_piece_list();
+// Recounts kept_castling_rights from the board and the move counts, after
+// direct edits of them.
+void refresh_castling_rights();
 // Recomputes the piece list, king squares and counters from the board and
 // compares them with the incremental state (for asserts and tests).
 bool position_is_ok();

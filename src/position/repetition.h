@@ -17,11 +17,21 @@
 // Whether the side to move has a legal en-passant capture.
 bool en_passant_possible();
 
+// Whether a pawn of the side to move stands beside the pawn whose double
+// step passed over ep_square (which must be set): the cheap first half of
+// en_passant_possible, which most double steps fail.
+inline bool en_passant_pawn_beside() {
+    const int own_pawn = side_to_move == white ? white_pawn : black_pawn;
+    const int stepped = side_to_move == white ? ep_square - 12 : ep_square + 12;
+    return board[stepped - 1] == own_pawn || board[stepped + 1] == own_pawn;
+}
+
 // The castling rights the rules give: bit 0 white short, 1 white long,
 // 2 black short, 3 black long. A right stands while its king and its rook
 // stand on their first squares and have never left them (nor has anything
-// been taken there), as the move generator sees it.
-inline int castling_rights() {
+// been taken there), as the move generator sees it. make_move keeps them in
+// kept_castling_rights; this is the count from the board.
+inline int castling_rights_of_board() {
     const int *moved = square_move_count;
     const bool white_king_home = board[e1] == white_king && moved[e1] == 0;
     const bool black_king_home = board[e8] == black_king && moved[e8] == 0;
@@ -40,6 +50,29 @@ inline int castling_rights() {
     return rights;
 }
 
+// The rights a move keeps when it starts or ends on a square: a move from or
+// to a king's first square ends both rights of that side, one from or to a
+// rook's first square the right of that rook. Every other square of a move
+// (the castling rook's target, the pawn taken en passant) lies off these six,
+// and no move gives a right back, so the rights after a move are the rights
+// before it masked by the squares of its origin and target.
+struct CastlingKeep {
+    uint8_t mask[board_size];
+};
+constexpr CastlingKeep build_castling_keep() {
+    CastlingKeep t{};
+    for (int s = 0; s < board_size; ++s)
+        t.mask[s] = 15;
+    t.mask[e1] = 15 & ~3;
+    t.mask[h1] = 15 & ~1;
+    t.mask[a1] = 15 & ~2;
+    t.mask[e8] = 15 & ~12;
+    t.mask[h8] = 15 & ~4;
+    t.mask[a8] = 15 & ~8;
+    return t;
+}
+inline constexpr CastlingKeep castling_keep = build_castling_keep();
+
 // The key of the current position for the repetition rules: position_key
 // without its en-passant term when no en-passant capture is possible, with
 // the castling rights mixed in. Equal for two positions of one game exactly
@@ -48,8 +81,9 @@ inline int castling_rights() {
 // rules call the same).
 inline HashKey repetition_key() {
     HashKey key = position_key;
-    if (ep_square != 0 && !en_passant_possible()) xor_key(key, ep_keys[ep_square]);
-    const uint32_t rights = static_cast<uint32_t>(castling_rights());
+    if (ep_square != 0 && (!en_passant_pawn_beside() || !en_passant_possible()))
+        xor_key(key, ep_keys[ep_square]);
+    const uint32_t rights = static_cast<uint32_t>(kept_castling_rights);
     key.low ^= rights * 0x9E3779B1u;
     key.high ^= rights * 0x85EBCA77u;
     return key;

@@ -39,12 +39,17 @@ constexpr int last_square = 117; // h8
 constexpr int square_of(int file, int rank) {
     return 26 + 12 * rank + file;
 }
+// The file and the rank of a square, 0..7 on the board.
 constexpr int file_of(int square) {
     return (square - 26) % 12;
-} // 0..7 on the board
+}
 constexpr int rank_of(int square) {
     return (square - 26) / 12;
-} // 0..7 on the board
+}
+// Whether a square is one of the 64 of the board, not of the frame.
+constexpr bool is_playing_square(int square) {
+    return square >= first_square && square <= last_square && file_of(square) < 8;
+}
 
 // One rank a row; the formatter leaves the enum as written.
 // clang-format off

@@ -431,6 +431,12 @@ class Session:
         self.wait_log(r">first : result " + result_pattern, 10, after=mark)
         self.log_games.append(list(self.moves))
 
+    def new_game(self):
+        """New Game (Ctrl-N); returns once XBoard has sent "new" to the engine."""
+        mark = len(self.log_lines())
+        self.key("ctrl+n")
+        self.wait_log(r">first : new$", 10, after=mark)
+
     def play(self):
         # 1. KetrilNR has Black: XBoard starts in that mode
         self.moves = []
@@ -444,9 +450,7 @@ class Session:
         self.end_game(r"0-1")
 
         # 2. New Game, KetrilNR has White
-        mark = len(self.log_lines())
-        self.key("ctrl+n")
-        self.wait_log(r">first : new$", 10, after=mark)
+        self.new_game()
         self.helper_new()
         self.moves = []
         self.key("ctrl+w")
@@ -457,9 +461,7 @@ class Session:
         self.end_game(r"1-0")
 
         # 3. New Game, Edit Position, KetrilNR has White from there
-        mark = len(self.log_lines())
-        self.key("ctrl+n")
-        self.wait_log(r">first : new$", 10, after=mark)
+        self.new_game()
         self.key("ctrl+shift+e")
         self.drag("b1")        # White without its queen's nightrider
         self.drag("g8")        # Black without its king's nightrider
@@ -487,9 +489,7 @@ class Session:
 
         # 4. New Game, Edit Game: both sides' moves with en passant, castling
         # and promotions to a nightrider; then KetrilNR plays White on
-        mark = len(self.log_lines())
-        self.key("ctrl+n")
-        self.wait_log(r">first : new$", 10, after=mark)
+        self.new_game()
         self.helper_new()
         self.moves = []
         mark = len(self.log_lines())

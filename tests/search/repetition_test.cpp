@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "driver/takeback.h"
 #include "position/keys.h"
+#include "position/makemove.h"
 #include "position/repetition.h"
 #include "search/alphabeta.h"
 #include "search_support.h"
+#include "support/moves.h"
+#include "support/setup.h"
 
 namespace {
 
@@ -17,6 +21,45 @@ std::string text_of(Move move) {
     char text[6];
     move_to_text(text, move);
     return text;
+}
+
+// The repetition key as the rules define it, counted from the board alone:
+// the castling rights from the kings, rooks and move counts, the en-passant
+// term only where a capture is possible.
+HashKey key_by_the_rules() {
+    HashKey key = position_key;
+    if (ep_square != 0 && !en_passant_possible()) xor_key(key, ep_keys[ep_square]);
+    const uint32_t rights = static_cast<uint32_t>(castling_rights_of_board());
+    key.low ^= rights * 0x9E3779B1u;
+    key.high ^= rights * 0x85EBCA77u;
+    return key;
+}
+
+uint32_t next_random(uint64_t &state) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+}
+
+// A legal move chosen at random, preferring castling, king and rook moves
+// (which change the rights) and en passant; false when there is none.
+bool random_move(uint64_t &seed, Move *move) {
+    MoveList legal;
+    const int count = legal_moves(legal);
+    if (count == 0) return false;
+    int pick = static_cast<int>(next_random(seed) % count);
+    if (next_random(seed) % 2 == 0) {
+        for (int k = 0; k < count; ++k) {
+            const int j = (pick + k) % count;
+            const int piece = board[legal[j].from];
+            if (legal[j].castle != castle_none || legal[j].ep != 0 || piece == white_king ||
+                piece == black_king || piece == white_rook || piece == black_rook) {
+                pick = j;
+                break;
+            }
+        }
+    }
+    *move = legal[pick];
+    return true;
 }
 
 class Repetition : public testing::Test {
@@ -156,3 +199,90 @@ TEST_F(Repetition, ATableScoreDoesNotHideARepetitionOneReplyFurther) {
 }
 
 } // namespace
+
+// make_move keeps the castling rights instead of counting them from the board
+// for every key it pushes. The keys must be the ones the rules define, on
+// search lines (made and taken back without renumbering), on game moves and
+// their take-backs, from the start and from set-up positions, and around the
+// search's null move.
+TEST_F(Repetition, KeptCastlingRightsGiveTheKeysOfTheRules) {
+    const char *setups[] = {
+        nullptr, // the start position
+        "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R",
+        "r3k2r/8/8/8/8/8/8/R3K2R",
+        "4k2r/6P1/8/3pP3/8/8/1p6/R3K3",
+        "r3k3/8/8/8/8/8/8/4K2R",
+    };
+    uint64_t seed = 1224;
+    int positions = 0, castlings = 0, rights_lost = 0, take_backs = 0;
+    static HashKey game_keys[64];
+    static MoveList line[200];
+    static HashKey keys[200];
+    static int eps[200];
+    for (int round = 0; round < 60; ++round) {
+        for (const char *placement : setups) {
+            reset_search();
+            if (placement != nullptr) {
+                ASSERT_TRUE(set_position(placement, round % 2 == 0 ? white : black));
+                int codes[board_size];
+                for (int s = 0; s < board_size; ++s)
+                    codes[s] = board[s];
+                set_up_position(codes);
+            }
+            ASSERT_EQ(kept_castling_rights, castling_rights_of_board());
+            // game moves, some of them taken back again
+            for (int n = 0; n < 30; ++n) {
+                Move move;
+                if (!random_move(seed, &move)) break;
+                const HashKey before = key_by_the_rules();
+                const int rights = castling_rights_of_board();
+                castlings += move.castle != castle_none;
+                game_keys[history_count] = before;
+                record_game_move(move);
+                rights_lost += castling_rights_of_board() != rights;
+                ASSERT_TRUE(same_key(key_history[history_count - 1], before));
+                ASSERT_TRUE(same_key(repetition_key(), key_by_the_rules()));
+                if (next_random(seed) % 5 == 0) {
+                    const int back = 1 + static_cast<int>(next_random(seed) % 2);
+                    if (take_back_moves(back)) {
+                        ++take_backs;
+                        ASSERT_TRUE(same_key(repetition_key(), key_by_the_rules()));
+                        ASSERT_TRUE(same_key(repetition_key(), game_keys[history_count]));
+                        for (int i = 0; i < history_count; ++i)
+                            ASSERT_TRUE(same_key(key_history[i], game_keys[i])) << i;
+                    }
+                }
+            }
+            // a search line from there, made and taken back as the search does
+            const int base = history_count;
+            int n = 0;
+            for (; n < 200; ++n) {
+                if (!random_move(seed, &line[n][0])) break;
+                keys[n] = position_key;
+                eps[n] = ep_square;
+                const HashKey before = key_by_the_rules();
+                make_move(line[n], 0);
+                ++ply;
+                ++positions;
+                ASSERT_TRUE(same_key(key_history[history_count - 1], before)) << n;
+                ASSERT_TRUE(same_key(repetition_key(), key_by_the_rules())) << n;
+            }
+            while (n-- > 0) {
+                --ply;
+                unmake_move(line[n], 0);
+                position_key = keys[n];
+                ep_square = eps[n];
+                ASSERT_EQ(kept_castling_rights, castling_rights_of_board()) << n;
+            }
+            ASSERT_EQ(history_count, base);
+            // the search, null moves included, leaves the rights as they were
+            search_fixed_depth(3);
+            EXPECT_EQ(kept_castling_rights, castling_rights_of_board());
+            EXPECT_TRUE(same_key(repetition_key(), key_by_the_rules()));
+        }
+    }
+    EXPECT_GT(positions, 10000);
+    EXPECT_GT(castlings, 50);
+    EXPECT_GT(rights_lost, 200);
+    EXPECT_GT(take_backs, 50);
+}

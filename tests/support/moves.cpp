@@ -26,6 +26,11 @@ int legal_moves(MoveList legal) {
     return legal_count;
 }
 
+bool side_to_move_in_check() {
+    const int king = side_to_move == white ? white_king_square : black_king_square;
+    return is_attacked(king, side_to_move ^ 1) != 0;
+}
+
 bool play_game_move(const char *text) {
     Move move;
     if (!text_to_move(text, &move)) return false;

@@ -6,11 +6,6 @@
 
 namespace {
 
-bool is_playing_square(int square) {
-    return square >= first_square && square <= last_square && file_of(square) >= 0 &&
-           file_of(square) < 8;
-}
-
 int piece_from_letter(char letter) {
     switch (letter) {
     case 'P':
@@ -86,6 +81,7 @@ int count_non_pawn_pieces() {
 }
 
 void refresh_key() {
+    refresh_castling_rights();
     position_key = compute_position_key();
 }
 

@@ -38,7 +38,8 @@ void set_position(std::initializer_list<PlacedPiece> pieces, int side);
 // Adds one move to the counter of each square (as if a move had started or
 // ended there) and recomputes the key, whose castling part follows them.
 void mark_moved(std::initializer_list<int> squares);
-// Recomputes position_key from the board after direct edits of the globals.
+// Recomputes position_key and the kept castling rights from the board after
+// direct edits of the globals.
 void refresh_key();
 
 // Number of knights, bishops, rooks and queens on the board.

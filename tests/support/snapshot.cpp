@@ -32,6 +32,7 @@ void take_snapshot(PositionSnapshot *snapshot) {
     // the entry of empty is make_move's scratch
     snapshot->piece_sets[empty] = 0;
     snapshot->material_sum = material_sum;
+    snapshot->kept_castling_rights = kept_castling_rights;
 }
 
 const char *snapshot_difference(const PositionSnapshot &snapshot) {
@@ -67,6 +68,8 @@ const char *snapshot_difference(const PositionSnapshot &snapshot) {
         {"captures_only", &s.captures_only, &now.captures_only, sizeof now.captures_only},
         {"piece_sets", &s.piece_sets, &now.piece_sets, sizeof now.piece_sets},
         {"material_sum", &s.material_sum, &now.material_sum, sizeof now.material_sum},
+        {"kept_castling_rights", &s.kept_castling_rights, &now.kept_castling_rights,
+         sizeof now.kept_castling_rights},
     };
     for (const Field &field : fields)
         if (std::memcmp(field.then, field.now, field.bytes) != 0) return field.name;

@@ -31,6 +31,7 @@ struct PositionSnapshot {
     bool captures_only;
     uint64_t piece_sets[piece_code_count];
     int material_sum;
+    int kept_castling_rights;
 };
 
 // Copies the position state.
