@@ -498,7 +498,7 @@ void write_pgn(FILE *out, const GameResult &r, const Options &options, const cha
     std::fprintf(out, "[Variant \"nightrider\"]\n[TimeControl \"%g+%g\"]\n[Termination \"%s\"]\n",
                  options.base_ms / 1000.0, options.inc_ms / 1000.0,
                  termination_names[r.termination]);
-    std::fprintf(out, "[Annotator \"%s\"]\n\n", r.detail.c_str());
+    std::fprintf(out, "\n");
     std::string text;
     for (size_t i = 0; i < r.san.size(); ++i) {
         std::string item;
@@ -518,7 +518,7 @@ void write_pgn(FILE *out, const GameResult &r, const Options &options, const cha
         }
         text += item + " ";
     }
-    text += result_text(r);
+    text += "{" + r.detail + "} " + result_text(r);
     // lines of at most 79 characters, broken at blanks outside comments
     std::string line;
     bool in_comment = false;
