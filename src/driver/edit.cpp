@@ -37,6 +37,7 @@ struct SavedGame {
 };
 SavedGame saved;
 
+// Keeps the game as it stands, for restore_game.
 void save_game() {
     std::memcpy(saved.board_codes, board, sizeof board);
     std::memcpy(saved.move_counts, square_move_count, sizeof square_move_count);
@@ -53,6 +54,7 @@ void save_game() {
     saved.key = position_key;
 }
 
+// Puts back the game kept by save_game.
 void restore_game() {
     std::memcpy(board, saved.board_codes, sizeof board);
     std::memcpy(square_move_count, saved.move_counts, sizeof square_move_count);
@@ -83,11 +85,13 @@ bool edit_board_is_sound() {
     return kings[white] == 1 && kings[black] == 1;
 }
 
+// Refuses the set-up: every move is refused until the next new game or set-up.
 void refuse_position() {
     illegal_position = true;
     printf("tellusererror Illegal position\n");
 }
 
+// ".": sets up the edited board if it can be played, refuses it otherwise.
 void finish_edit() {
     edit_mode = false;
     if (!edit_board_is_sound()) {
