@@ -14,10 +14,10 @@
 
 #include "driver/driver.h"
 #include "driver/startup.h"
+#include "game/game.h"
 #include "position/attack.h"
-#include "position/keys.h"
 #include "position/position.h"
-#include "search/search.h"
+#include "position/san.h"
 
 bool edit_mode = false;
 bool illegal_position = false;
@@ -37,6 +37,7 @@ struct SavedGame {
 };
 SavedGame saved;
 
+// Keeps the game as it stands, for restore_game.
 void save_game() {
     std::memcpy(saved.board_codes, board, sizeof board);
     std::memcpy(saved.move_counts, square_move_count, sizeof square_move_count);
@@ -53,6 +54,7 @@ void save_game() {
     saved.key = position_key;
 }
 
+// Puts back the game kept by save_game.
 void restore_game() {
     std::memcpy(board, saved.board_codes, sizeof board);
     std::memcpy(square_move_count, saved.move_counts, sizeof square_move_count);
@@ -83,11 +85,13 @@ bool edit_board_is_sound() {
     return kings[white] == 1 && kings[black] == 1;
 }
 
+// Refuses the set-up: every move is refused until the next new game or set-up.
 void refuse_position() {
     illegal_position = true;
     printf("tellusererror Illegal position\n");
 }
 
+// ".": sets up the edited board if it can be played, refuses it otherwise.
 void finish_edit() {
     edit_mode = false;
     if (!edit_board_is_sound()) {
@@ -132,8 +136,7 @@ void handle_edit_line(const char *line) {
         finish_edit();
     } else if (std::strcmp(line, "quit") == 0 || std::strcmp(line, "exit") == 0) {
         shutdown_program(0);
-    } else if (std::strlen(line) == 3 && line[1] >= 'a' && line[1] <= 'h' && line[2] >= '1' &&
-               line[2] <= '8') {
+    } else if (std::strlen(line) == 3 && is_file_char(line[1]) && is_rank_char(line[2])) {
         const int square = square_of(line[1] - 'a', line[2] - '1');
         const int code = line[0] == 'x' ? empty : piece_of_letter(line[0], edit_colour);
         if (code != 0) edit_board[square] = code;

@@ -65,8 +65,10 @@ void ignore_interrupt_signal() {
 static char unique_file_name[256];
 static volatile sig_atomic_t unique_file_armed = 0;
 
+// The signals that end a run and remove its unique file first.
 constexpr int removal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
+// The handler: removes the armed file, then lets the signal end the process.
 static void remove_file_and_die(int signal_number) {
     if (unique_file_armed) unlink(unique_file_name);
     // the handler was reset on entry: the signal, raised again, takes its
@@ -74,6 +76,7 @@ static void remove_file_and_die(int signal_number) {
     raise(signal_number);
 }
 
+// Holds back the removal signals; *saved receives the mask to put back.
 static void block_removal_signals(sigset_t *saved) {
     sigset_t blocked;
     sigemptyset(&blocked);
@@ -82,6 +85,7 @@ static void block_removal_signals(sigset_t *saved) {
     sigprocmask(SIG_BLOCK, &blocked, saved);
 }
 
+// Installs remove_file_and_die for each removal signal left at its default.
 static void install_removal_handlers() {
     for (int signal_number : removal_signals) {
         struct sigaction current {};

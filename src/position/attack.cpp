@@ -201,6 +201,7 @@ bool move_gives_check(const Move &move) {
 
 namespace {
 
+// is_legal_after without its check against the full test.
 int legal_after(MoveList list, int i, bool was_in_check) {
     const Move &move = list[i];
     if (move.castle != castle_none) return castle_path_safe(move.castle);

@@ -15,6 +15,7 @@ inline bool is_pawn(int code) {
     return code == white_pawn || code == black_pawn;
 }
 
+// A square's bit in piece_sets, and a piece's term of material_sum there.
 inline uint64_t bit_of(int square) {
     return square_bits.bit[square];
 }

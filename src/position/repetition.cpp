@@ -32,8 +32,7 @@ bool en_passant_possible() {
     return false;
 }
 
-int earlier_occurrences(int newest, int enough) {
-    const HashKey key = repetition_key();
+int earlier_occurrences(const HashKey &key, int newest, int enough) {
     const int oldest = history_count - fifty_count;
     int found = 0;
     for (int i = newest; i >= 0 && i >= oldest; i -= 2)

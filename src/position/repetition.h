@@ -89,15 +89,15 @@ inline HashKey repetition_key() {
     return key;
 }
 
-// Earlier occurrences of the current position: the entries key_history[newest],
-// [newest - 2], ... back to the position after the last capture or pawn move,
-// counted up to `enough`.
-int earlier_occurrences(int newest, int enough);
+// Earlier occurrences of the current position, whose repetition_key is key:
+// the entries key_history[newest], [newest - 2], ... back to the position
+// after the last capture or pawn move, counted up to `enough`.
+int earlier_occurrences(const HashKey &key, int newest, int enough);
 
 // Whether the current position stands on the board for the third time: two
 // earlier occurrences with the same side to move since the last capture or
 // pawn move. The one threefold test of the root search, of the engine's move
 // and of the referees.
 inline bool is_threefold_repetition() {
-    return fifty_count >= 6 && earlier_occurrences(history_count - 2, 2) >= 2;
+    return fifty_count >= 6 && earlier_occurrences(repetition_key(), history_count - 2, 2) >= 2;
 }

@@ -110,7 +110,7 @@ RepetitionState repetition_state() {
     const int line_start = std::max(n - fifty_count, n - ply + 1);
     for (int i = n - 2; i >= 0 && i >= line_start; i -= 2)
         if (same_key(key_history[i], key)) return repeated;
-    const int before_root = earlier_occurrences(n - ply - (ply % 2), 2);
+    const int before_root = earlier_occurrences(key, n - ply - (ply % 2), 2);
     return before_root == 2 ? repeated : before_root == 1 ? seen_before_root : not_repeated;
 }
 

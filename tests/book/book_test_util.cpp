@@ -140,12 +140,6 @@ std::vector<Successor> legal_successors() {
     return successors;
 }
 
-std::string text_of(Move move) {
-    char text[8];
-    move_to_text(text, move);
-    return text;
-}
-
 // The first game of the reference self-play collection. 3...Nd7 can only be
 // the b8 nightrider, 7. Nxd7 only the g1 one (along g1-f3-e5-d7).
 const std::vector<std::string> sample_game_san = {

@@ -11,6 +11,7 @@
 #include "book/builder.h"
 #include "book/probe.h"
 #include "position/types.h"
+#include "support/moves.h"
 
 // Runs each test in a fresh temporary directory and puts the working
 // directory and the book flag back afterwards.
@@ -47,8 +48,6 @@ struct Successor {
     HashKey key;
 };
 std::vector<Successor> legal_successors();
-// The coordinate text of a move.
-std::string text_of(Move move);
 
 // The first 20 plies of a nightrider game, in SAN and in coordinates, and
 // three more plies that lie beyond the default book depth.

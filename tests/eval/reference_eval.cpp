@@ -411,7 +411,7 @@ template <const PhaseWeights &w> int evaluate_phase() {
         // kings on opposite wings: pawn storms and open files towards each king;
         // a storm file counts the rank of the enemy's rearmost pawn seen from
         // the enemy's side, 7 without enemy pawns as on a guard file (seen from
-        // white's side this is storm_table of black's rear rank)
+        // white's side: 9 less the absolute rank of black's rearmost pawn)
         const int kf[2] = {squares.file[king[black]], squares.file[king[white]]};
         if (kf[white] - kf[black] > 2 || kf[black] - kf[white] > 2) {
             for (int c = 0; c < 2; ++c) {

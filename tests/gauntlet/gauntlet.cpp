@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "position/attack.h"
 #include "position/keys.h"
 #include "position/makemove.h"
@@ -100,22 +101,11 @@ struct GameResult {
     int opening_plies = 0;
 };
 
-long now_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 bool starts_with(const std::string &text, const char *prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
 // ---------------------------------------------------------------- the rules
-
-bool in_check() {
-    const int king = side_to_move == white ? white_king_square : black_king_square;
-    return is_attacked(king, side_to_move ^ 1) != 0;
-}
 
 // The position as the rules of repetition see it: pieces on their squares,
 // side to move, castling rights (king and rook unmoved), and the en-passant
@@ -233,7 +223,7 @@ std::string move_to_san(const Move &move, const MoveList legal, int legal_count)
     const int saved_ep = ep_square;
     make_move(list, 0);
     ++ply;
-    if (in_check()) {
+    if (side_to_move_in_check()) {
         MoveList replies;
         san += legal_moves(replies) == 0 ? '#' : '+';
     }
@@ -347,7 +337,7 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
         const int count = legal_moves(legal);
         const std::string here = rules_position(legal, count);
         if (count == 0) {
-            if (!in_check()) return finish(end_stalemate, 1, "stalemate");
+            if (!side_to_move_in_check()) return finish(end_stalemate, 1, "stalemate");
             return finish(end_mate, side_to_move == white ? 0 : 2,
                           side_to_move == white ? "black mates" : "white mates");
         }
@@ -369,14 +359,14 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
         if (!forwarded.empty()) text += forwarded + "\n";
         if (!playing[mover]) text += "go\n";
         playing[mover] = true;
-        const long sent = now_ms();
+        const long sent = millisecond_clock();
         if (!send_text(&engine->process, text))
             return finish(end_fault, mover ? 0 : 2, engine->name + " gone");
 
         MoveStat stat;
         std::string line, move_text;
         for (;;) {
-            const long left = clock[mover] - (now_ms() - sent);
+            const long left = clock[mover] - (millisecond_clock() - sent);
             if (left < 0) break;
             if (!read_engine_line(&engine->process, &line, static_cast<int>(left) + 1)) {
                 if (engine->process.from_engine < 0)
@@ -401,7 +391,7 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
                 stat.has_score = true;
             }
         }
-        const long used = now_ms() - sent;
+        const long used = millisecond_clock() - sent;
         stat.ms = static_cast<int>(used);
         clock[mover] -= used;
         if (move_text.empty() || clock[mover] < 0) {
@@ -508,7 +498,7 @@ void write_pgn(FILE *out, const GameResult &r, const Options &options, const cha
     std::fprintf(out, "[Variant \"nightrider\"]\n[TimeControl \"%g+%g\"]\n[Termination \"%s\"]\n",
                  options.base_ms / 1000.0, options.inc_ms / 1000.0,
                  termination_names[r.termination]);
-    std::fprintf(out, "[Annotator \"%s\"]\n\n", r.detail.c_str());
+    std::fprintf(out, "\n");
     std::string text;
     for (size_t i = 0; i < r.san.size(); ++i) {
         std::string item;
@@ -528,7 +518,7 @@ void write_pgn(FILE *out, const GameResult &r, const Options &options, const cha
         }
         text += item + " ";
     }
-    text += result_text(r);
+    text += "{" + r.detail + "} " + result_text(r);
     // lines of at most 79 characters, broken at blanks outside comments
     std::string line;
     bool in_comment = false;
@@ -860,7 +850,7 @@ int main(int argc, char **argv) {
     int faults = 0;
     std::vector<std::string> pending(fds.size());
     size_t open_count = fds.size();
-    const long started = now_ms();
+    const long started = millisecond_clock();
     while (open_count > 0) {
         std::vector<pollfd> requests;
         for (int fd : fds)
@@ -887,9 +877,9 @@ int main(int argc, char **argv) {
                     for (const GameResult &g : games)
                         (g.points2 == 2 ? w : g.points2 == 1 ? d : l)++;
                     std::fprintf(stderr, "[%4lds] round %d: %s %s (%s); %s +%d =%d -%d\n",
-                                 (now_ms() - started) / 1000, r.game + 1, result_text(r).c_str(),
-                                 r.ketril_white ? "as white" : "as black", r.detail.c_str(),
-                                 options.label.c_str(), w, d, l);
+                                 (millisecond_clock() - started) / 1000, r.game + 1,
+                                 result_text(r).c_str(), r.ketril_white ? "as white" : "as black",
+                                 r.detail.c_str(), options.label.c_str(), w, d, l);
                 } else {
                     ++faults;
                     std::fprintf(stderr, "runner fault: %s\n", line.c_str());

@@ -149,10 +149,7 @@ int main(int argc, char **argv) {
             char text[8];
             move_to_text(text, move);
             std::printf("move %s\n", text);
-            MoveList list;
-            list[0] = move;
-            make_move(list, 0);
-            rebuild_piece_list();
+            make_game_move(move);
         }
         std::printf("final %s\n", placement_text().c_str());
     }

@@ -12,15 +12,10 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "support/moves.h"
 #include "support/perft_rows.h"
 
 namespace {
-
-std::string text_of(const Move &move) {
-    char text[6];
-    move_to_text(text, move);
-    return text;
-}
 
 bool same_record(const Move &a, const Move &b) {
     return std::memcmp(&a, &b, sizeof(Move)) == 0;

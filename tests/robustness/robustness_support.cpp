@@ -36,11 +36,6 @@ std::string read_file(const std::string &path) {
     return text;
 }
 
-bool path_exists(const std::string &path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
-
 static int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
     return remove(path);
 }

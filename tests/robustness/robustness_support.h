@@ -11,7 +11,6 @@
 bool write_file(const std::string &path, const std::string &bytes);
 // The whole content of a file; empty when it cannot be read.
 std::string read_file(const std::string &path);
-bool path_exists(const std::string &path);
 // Removes a directory and everything below it.
 void remove_tree(const std::string &path);
 

@@ -17,12 +17,6 @@
 
 namespace {
 
-std::string text_of(Move move) {
-    char text[6];
-    move_to_text(text, move);
-    return text;
-}
-
 // The repetition key as the rules define it, counted from the board alone:
 // the castling rights from the kings, rooks and move counts, the en-passant
 // term only where a capture is possible.

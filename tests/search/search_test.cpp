@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string text_of(Move move) {
-    char text[6];
-    move_to_text(text, move);
-    return text;
-}
-
 class Search : public testing::Test {
   protected:
     void SetUp() override {

@@ -26,6 +26,17 @@ int legal_moves(MoveList legal) {
     return legal_count;
 }
 
+std::string text_of(Move move) {
+    char text[8];
+    move_to_text(text, move);
+    return text;
+}
+
+bool side_to_move_in_check() {
+    const int king = side_to_move == white ? white_king_square : black_king_square;
+    return is_attacked(king, side_to_move ^ 1) != 0;
+}
+
 bool play_game_move(const char *text) {
     Move move;
     if (!text_to_move(text, &move)) return false;

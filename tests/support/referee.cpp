@@ -6,13 +6,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "position/attack.h"
 #include "position/keys.h"
 #include "position/makemove.h"
@@ -27,12 +27,6 @@ namespace {
 
 constexpr size_t transcript_limit = 8192; // output kept for reports
 
-long now_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 void close_fd(int *fd) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
@@ -40,11 +34,6 @@ void close_fd(int *fd) {
 
 bool starts_with(const std::string &text, const char *prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-bool side_to_move_in_check() {
-    const int king = side_to_move == white ? white_king_square : black_king_square;
-    return is_attacked(king, side_to_move ^ 1) != 0;
 }
 
 // Plays a game move on the referee's board.
@@ -167,7 +156,7 @@ bool send_text(EngineProcess *engine, const std::string &text) {
 }
 
 bool read_engine_line(EngineProcess *engine, std::string *line, int timeout_ms) {
-    const long deadline = now_ms() + timeout_ms;
+    const long deadline = millisecond_clock() + timeout_ms;
     for (;;) {
         const size_t end = engine->pending.find('\n');
         if (end != std::string::npos) {
@@ -176,7 +165,7 @@ bool read_engine_line(EngineProcess *engine, std::string *line, int timeout_ms) 
             return true;
         }
         if (engine->from_engine < 0) return false;
-        const long wait = deadline - now_ms();
+        const long wait = deadline - millisecond_clock();
         if (wait <= 0) return false;
         pollfd request{engine->from_engine, POLLIN, 0};
         const int ready = poll(&request, 1, static_cast<int>(wait));
@@ -213,7 +202,7 @@ int stop_engine(EngineProcess *engine, int timeout_ms) {
     send_text(engine, "quit\n");
     close_fd(&engine->to_engine);
     // keep reading, so that an engine stuck on a full pipe can still exit
-    const long deadline = now_ms() + timeout_ms;
+    const long deadline = millisecond_clock() + timeout_ms;
     int status = 0;
     bool exited = false;
     while (!exited) {
@@ -222,7 +211,7 @@ int stop_engine(EngineProcess *engine, int timeout_ms) {
             exited = true;
             break;
         }
-        if (now_ms() > deadline) break;
+        if (millisecond_clock() > deadline) break;
         std::string line;
         if (!read_engine_line(engine, &line, 20)) usleep(10000);
     }
