@@ -33,6 +33,8 @@ import subprocess
 import sys
 import time
 
+from harness import find_tool, start_display, stop
+
 SKIP = 77
 KETRIL_NAME = "KetrilNR 1.4.4 ZQ by Tolvenar"
 INIT_STRING = r"new\nrandom\nvariant nightrider\n"
@@ -43,14 +45,6 @@ FEATURE_WAIT_MS = 10000  # XBoard's wait for "done=1" before it goes on without
 TOOLS = {"xboard": ["/usr/games/xboard", "xboard"],
          "Xvfb": ["/usr/bin/Xvfb", "Xvfb"],
          "fairymax": ["/usr/games/fairymax", "fairymax"]}
-
-
-def find_tool(names):
-    for name in names:
-        path = name if os.path.isabs(name) else shutil.which(name)
-        if path and os.access(path, os.X_OK):
-            return path
-    return None
 
 
 def write_wrapper(path, command, status_file, stderr_file, label):
@@ -111,47 +105,6 @@ def alive(pid):
     except PermissionError:
         return True
     return True
-
-
-def stop(proc, grace=5.0):
-    """Ends a process this script started: SIGTERM, then SIGKILL after a grace time."""
-    if proc.poll() is not None:
-        return
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(grace)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-
-
-def start_display(xvfb, log_path):
-    """Starts Xvfb on a free display number that it picks itself; returns (proc, number)."""
-    read_fd, write_fd = os.pipe()
-    log = open(log_path, "w")
-    proc = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp", "-noreset"],
-                            pass_fds=(write_fd,), stdout=log, stderr=log,
-                            stdin=subprocess.DEVNULL, start_new_session=True)
-    os.close(write_fd)
-    number = b""
-    deadline = time.time() + 20
-    os.set_blocking(read_fd, False)
-    while time.time() < deadline and not number.endswith(b"\n"):
-        try:
-            chunk = os.read(read_fd, 16)
-            if chunk == b"":
-                break
-            number += chunk
-        except BlockingIOError:
-            if proc.poll() is not None:
-                break
-            time.sleep(0.05)
-    os.close(read_fd)
-    if not number.strip().isdigit():
-        stop(proc)
-        return None, None
-    return proc, number.strip().decode()
 
 
 class Match:

@@ -36,38 +36,19 @@ import os
 import re
 import select
 import shutil
-import signal
 import struct
 import subprocess
 import sys
 import time
 import zlib
 
+from harness import find_tool, start_display, stop
+
 SKIP = 77
 TOOLS = {"xboard": ["/usr/games/xboard", "xboard"], "Xvfb": ["/usr/bin/Xvfb", "Xvfb"],
          "xdotool": ["/usr/bin/xdotool", "xdotool"]}
 LIGHT = (0xE8, 0xD4, 0xA8)  # square colours of this session, plain (no texture)
 DARK = (0xA8, 0x78, 0x48)
-
-
-def find_tool(names):
-    for name in names:
-        path = name if os.path.isabs(name) else shutil.which(name)
-        if path and os.access(path, os.X_OK):
-            return path
-    return None
-
-
-def stop(proc, grace=5.0):
-    """Ends a process this script started: SIGTERM, then SIGKILL."""
-    if proc is None or proc.poll() is not None:
-        return
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(grace)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 
 
 class Failure(Exception):
@@ -202,27 +183,11 @@ class Session:
 
     # -- processes
     def start(self):
-        read_fd, write_fd = os.pipe()
-        log = open(os.path.join(self.out, "xvfb.log"), "w")
-        self.xvfb = subprocess.Popen([self.tools["Xvfb"], "-displayfd", str(write_fd), "-screen", "0",
-                                      "640x560x24", "-fbdir", os.path.join(self.out, "fb"),
-                                      "-nolisten", "tcp", "-noreset"],
-                                     pass_fds=(write_fd,), stdout=log, stderr=log,
-                                     stdin=subprocess.DEVNULL, start_new_session=True)
-        os.close(write_fd)
-        number = b""
-        deadline = time.time() + 20
-        while time.time() < deadline and not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_fd], [], [], 0.2)
-            if ready:
-                chunk = os.read(read_fd, 16)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(read_fd)
-        if not number.strip().isdigit():
+        self.xvfb, number = start_display(self.tools["Xvfb"], os.path.join(self.out, "xvfb.log"),
+                                          "640x560x24", ("-fbdir", os.path.join(self.out, "fb")))
+        if self.xvfb is None:
             raise Failure("Xvfb did not start")
-        self.display = ":" + number.strip().decode()
+        self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display, HOME=os.path.join(self.out, "home"))
         # The person's side of the board is played by a second KetrilNR.
         self.helper = subprocess.Popen([os.path.abspath(self.args.ketril)], stdin=subprocess.PIPE,
