@@ -50,7 +50,7 @@ Move iterate(int max_depth, bool timed) {
             // a line cut short by a table hit is completed from the table
             if (pv_length[1] <= 2 && iteration_depth > 1 && std::abs(root_score) < mate_threshold &&
                 game_result != result_stalemate && game_result != result_fifty_moves &&
-                game_result != result_repetition)
+                game_result != result_repetition && game_result != result_insufficient_material)
                 pv_from_hash(iteration_depth);
             if (post_thinking && iteration_depth >= first_posted_iteration)
                 print_thinking(root_score);
