@@ -14,7 +14,7 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
-#include "support/process.h"
+#include "support/files.h"
 
 void BookDirTest::SetUp() {
     init_hash_keys();

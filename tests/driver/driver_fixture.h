@@ -22,8 +22,8 @@
 #include "position/position.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "support/files.h"
 #include "support/moves.h"
-#include "support/process.h"
 #include "support/setup.h"
 #include "support/snapshot.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "support/process.h"
+#include "support/files.h"
 
 namespace {
 
