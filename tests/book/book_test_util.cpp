@@ -31,9 +31,8 @@ void BookDirTest::SetUp() {
 void BookDirTest::TearDown() {
     EXPECT_EQ(chdir(saved_directory.c_str()), 0);
     book_enabled = true;
-    std::string command = "rm -rf '" + directory + "'";
     if (!directory.empty()) {
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(remove_directory_tree(directory));
     }
 }
 

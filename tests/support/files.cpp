@@ -29,9 +29,8 @@ std::string make_temp_directory() {
     const auto ticks = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const fs::path candidate =
-            base / ("ketril-test-" + std::to_string(ticks % 1000000007ull) + "-" +
-                    std::to_string(++counter));
+        const fs::path candidate = base / ("ketril-test-" + std::to_string(ticks % 1000000007ull) +
+                                           "-" + std::to_string(++counter));
         std::error_code error;
         if (fs::create_directory(candidate, error)) return candidate.string();
         if (error) return std::string(); // a base that cannot hold folders
