@@ -87,11 +87,6 @@ GameOutcome claimed_outcome(const std::string &line);
 // the fifty-move rule (more than 100 plies), threefold repetition, a dead
 // position; or outcome_move_limit while the game goes on.
 GameOutcome position_outcome();
-// Whether the board holds a dead position, read square by square (not from
-// the library's piece sets): bare kings; a king and one nightrider against a
-// bare king, where no checkmate position exists; kings and bishops alone with
-// every bishop on squares of one colour.
-bool dead_position();
 // Short name of an outcome, for reports.
 const char *outcome_name(GameOutcome outcome);
 
