@@ -24,6 +24,9 @@ bool stop_search = false;
 bool iteration_discarded = false;
 bool score_dropped = false;
 
+HashKey last_line_key = {0, 0};
+Move last_line[2] = {no_move, no_move};
+
 Move pv_table[max_ply][max_ply];
 int pv_length[max_ply];
 
@@ -47,6 +50,9 @@ Move iterate(int max_depth, bool timed) {
         if (!iteration_discarded) {
             best_move = move;
             previous_root_score = root_score;
+            last_line_key = position_key;
+            last_line[0] = pv_length[1] > 1 ? pv_table[1][1] : no_move;
+            last_line[1] = pv_length[1] > 2 ? pv_table[1][2] : no_move;
             // a line cut short by a table hit is completed from the table
             if (pv_length[1] <= 2 && iteration_depth > 1 && std::abs(root_score) < mate_threshold &&
                 game_result != result_stalemate && game_result != result_fifty_moves &&
@@ -91,6 +97,42 @@ Move search_fixed_depth(int depth) {
     clock_disabled = true;
     const Move move = iterate(depth, false);
     clock_disabled = false;
+    return move;
+}
+
+Move short_search(int centiseconds) {
+    // what the last think left for the commands that report on it
+    const int64_t nodes = node_count, qnodes = qnode_count;
+    const HashKey line_key = last_line_key;
+    const Move line[2] = {last_line[0], last_line[1]};
+    const int depth = iteration_depth, score = root_score, previous = previous_root_score;
+    const int result = game_result, allotment = time_for_move;
+    const bool posting = post_thinking, extending = may_extend_time;
+    const WallTime started = start_time;
+
+    node_count = 0;
+    qnode_count = 0;
+    post_thinking = false;
+    may_extend_time = false;
+    clock_disabled = false;
+    start_time = get_wall_time();
+    time_for_move = centiseconds;
+    clear_search_tables();
+    const Move move = iterate(max_iterations, true);
+
+    node_count = nodes;
+    qnode_count = qnodes;
+    last_line_key = line_key;
+    last_line[0] = line[0];
+    last_line[1] = line[1];
+    iteration_depth = depth;
+    root_score = score;
+    previous_root_score = previous;
+    game_result = result;
+    time_for_move = allotment;
+    post_thinking = posting;
+    may_extend_time = extending;
+    start_time = started;
     return move;
 }
 
