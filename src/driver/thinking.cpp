@@ -33,9 +33,9 @@ bool same_position(const SearchedPosition &a, const SearchedPosition &b) {
            a.side == b.side && a.history == b.history;
 }
 
-SearchedPosition open_position = {{0, 0}, 0, 0, false};   // what the open search searches
-SearchedPosition reply_position = {{0, 0}, 0, 0, false};  // after the engine's move
-Move reply_move = no_move;                                 // the reply expected there
+SearchedPosition open_position = {{0, 0}, 0, 0, false};  // what the open search searches
+SearchedPosition reply_position = {{0, 0}, 0, 0, false}; // after the engine's move
+Move reply_move = no_move;                               // the reply expected there
 
 // Runs the open search on the current position: on from where it stopped
 // when it is the position it searched, afresh otherwise.

@@ -8,6 +8,7 @@
 
 #include "eval/eval.h"
 #include "position/attack.h"
+#include "position/endings.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
@@ -121,6 +122,13 @@ Move root_search(int depth) {
     // threefold repetition
     if (is_threefold_repetition()) {
         game_result = result_repetition;
+        root_score = 0;
+        pv_length[1] = 0;
+        return no_move;
+    }
+    // a dead position: no line of play ends in mate
+    if (is_dead_position()) {
+        game_result = result_insufficient_material;
         root_score = 0;
         pv_length[1] = 0;
         return no_move;

@@ -45,7 +45,7 @@ static void accept_iteration() {
     // a line cut short by a table hit is completed from the table
     if (pv_length[1] <= 2 && iteration_depth > 1 && std::abs(root_score) < mate_threshold &&
         game_result != result_stalemate && game_result != result_fifty_moves &&
-        game_result != result_repetition)
+        game_result != result_repetition && game_result != result_insufficient_material)
         pv_from_hash(iteration_depth);
     expected_reply = pv_length[1] > 2 ? pv_table[1][2] : no_move;
     if (post_thinking && iteration_depth >= first_posted_iteration) print_thinking(root_score);
@@ -169,6 +169,7 @@ bool continue_open_search() {
     const int last_depth = depth_limit < max_iterations ? depth_limit : max_iterations;
     for (iteration_depth = open_depth; iteration_depth <= last_depth; ++iteration_depth) {
         const int saved_ep = ep_square;
+        stop_search = false; // the root's early returns for a finished game leave it
         const Move move = root_search(iteration_depth);
         ep_square = saved_ep;
         // stopped by input: the next run starts this iteration again, with

@@ -112,8 +112,7 @@ inline void check_console_session(const ProcessResult &result,
     for (size_t k = 0; k + 1 < steps.size(); ++k) {
         const SessionStep &step = steps[k];
         // the line as the program reads it: cut at 255, carriage return gone
-        std::string bytes = step.line + "\n";
-        FILE *stream = fmemopen(bytes.data(), bytes.size(), "r");
+        FILE *stream = stream_of(step.line + "\n");
         char as_read[input_line_size];
         read_input_line(as_read, stream);
         fclose(stream);

@@ -91,12 +91,9 @@ TEST(CliThinking, AnalysisFollowsMovesUndoEditAndNewAndAnswersTheStatus) {
         options_with_input(joined({"xboard", "protover 2", "new", "post", "analyze"}));
     options.close_input = false;
     options.steps = {
-        {3000, ".\n"},
-        {1000, ".\ne2e4\n"},
-        {1500, ".\nundo\n"},
-        {1500, ".\nedit\n#\nKe1\nQd1\nc\nKe8\n.\n"},
-        {1500, ".\nnew\n"},
-        {1500, ".\nexit\nping 7\n"},
+        {3000, ".\n"},       {1000, ".\ne2e4\n"},
+        {1500, ".\nundo\n"}, {1500, ".\nedit\n#\nKe1\nQd1\nc\nKe8\n.\n"},
+        {1500, ".\nnew\n"},  {1500, ".\nexit\nping 7\n"},
         {500, "quit\n"},
     };
     const ProcessResult result = run_isolated(options);
@@ -110,9 +107,8 @@ TEST(CliThinking, AnalysisFollowsMovesUndoEditAndNewAndAnswersTheStatus) {
 
     // the positions in order; a new analysis begins again at the first
     // posted depth, so a depth below the one before starts the next position
-    const std::vector<std::function<void()>> positions = {start_position, after_e2e4,
-                                                          start_position, queen_ending,
-                                                          start_position};
+    const std::vector<std::function<void()>> positions = {
+        start_position, after_e2e4, start_position, queen_ending, start_position};
     // the status lines: two in the first position, then one before each change
     const std::vector<size_t> status_position = {0, 0, 1, 2, 3, 4};
     size_t position = 0, statuses = 0;

@@ -23,8 +23,8 @@ struct Status {
 Status read_status(const std::string &text) {
     Status s;
     char end = '\0';
-    if (std::sscanf(text.c_str(), "stat01: %ld %ld %d %d %d%c", &s.centiseconds, &s.nodes,
-                    &s.depth, &s.left, &s.total, &end) != 6 ||
+    if (std::sscanf(text.c_str(), "stat01: %ld %ld %d %d %d%c", &s.centiseconds, &s.nodes, &s.depth,
+                    &s.left, &s.total, &end) != 6 ||
         end != '\n')
         s.depth = -1;
     return s;
@@ -104,6 +104,7 @@ TEST_F(OpenSearchTest, FinishedGamesAreAnalysedToNothing) {
     const std::vector<Case> cases = {
         {"white mated", {"f2f3", "e7e5", "g2g4", "d8h4"}, nullptr, white},
         {"stalemate", {}, "7k/5Q2/6K1/8/8/8/8/8", black},
+        {"dead position", {}, "8/8/4k3/8/8/3BK3/8/8", white},
         {"threefold repetition",
          {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
          nullptr,
@@ -146,8 +147,8 @@ TEST_F(OpenSearchTest, AMateFoundEndsTheDeepeningOnceShown) {
     int depth = 0, score = 0;
     long centiseconds = 0, nodes = 0;
     char pv[16] = "";
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "%d %d %ld %ld %15s", &depth, &score,
-                          &centiseconds, &nodes, pv),
+    ASSERT_EQ(std::sscanf(lines.back().c_str(), "%d %d %ld %ld %15s", &depth, &score, &centiseconds,
+                          &nodes, pv),
               5)
         << out;
     EXPECT_EQ(depth, first_posted_iteration);
