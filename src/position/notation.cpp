@@ -86,7 +86,7 @@ int legal_by_making(MoveList list, int i, bool in_check) {
 
 } // namespace
 
-int count_legal_moves() {
+int legal_move_count() {
     MoveList list;
     int count = 0;
     generate_moves(list, &count);
@@ -125,7 +125,7 @@ int count_legal_moves() {
     return legal;
 }
 
-int count_legal_moves_by_making() {
+int legal_move_count_by_making() {
     MoveList list;
     int count = 0;
     generate_moves(list, &count);
@@ -148,8 +148,8 @@ void perft(int depth) {
     assert(position_is_ok());
     // the last ply is counted, not played; the checked build plays it too
     if (depth == 1) {
-        const int legal = count_legal_moves();
-        assert(legal == count_legal_moves_by_making());
+        const int legal = legal_move_count();
+        assert(legal == legal_move_count_by_making());
         perft_nodes += legal;
         return;
     }

@@ -51,8 +51,8 @@ TEST(LeafCount, AgreesWithMakingEveryMoveInTheReferenceTrees) {
         ASSERT_TRUE(set_up_perft_row(row)) << row.moves;
         walk_tree(2, [&] {
             if (testing::Test::HasFailure()) return; // one report, not one per node
-            const int fast = count_legal_moves();
-            const int made = count_legal_moves_by_making();
+            const int fast = legal_move_count();
+            const int made = legal_move_count_by_making();
             EXPECT_EQ(fast, made) << "below " << row.moves;
             ++nodes;
             const int own = side_to_move;
@@ -122,8 +122,8 @@ TEST(LeafCount, HardCasesAgreeWithMaking) {
         if (c.move != nullptr) {
             ASSERT_TRUE(play_game_move(c.move)) << c.what;
         }
-        const int fast = count_legal_moves();
-        EXPECT_EQ(fast, count_legal_moves_by_making()) << c.what;
+        const int fast = legal_move_count();
+        EXPECT_EQ(fast, legal_move_count_by_making()) << c.what;
         EXPECT_LT(fast, pseudo_legal_count()) << c.what;
         EXPECT_TRUE(position_is_ok()) << c.what;
     }
@@ -141,5 +141,5 @@ TEST(LeafCount, PinnedNightriderKeepsItsLine) {
     for (int i = 0; i < count; ++i)
         if (legal[i].from == c2) nightrider_moves.push_back(text_of(legal[i]));
     EXPECT_EQ(nightrider_moves, (std::vector<std::string>{"c2e3", "c2g4"}));
-    EXPECT_EQ(count_legal_moves(), count);
+    EXPECT_EQ(legal_move_count(), count);
 }
