@@ -5,7 +5,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet
+.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows
 
 all: build
 
@@ -133,5 +133,31 @@ format-check:
 	@./scripts/install-deps clang-format
 	./scripts/check-format
 
+# Windows (x86-64), cross-built with Debian's mingw-w64 into $(WINDOWS_DIR):
+# ketril.exe, linked statically, and the tests' own launcher pipe_host.exe.
+WINDOWS_DIR ?= build-windows
+WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
+windows:
+	@./scripts/install-deps g++-mingw-w64-x86-64
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  -DKETRIL_BUILD_TESTS=OFF -DKETRIL_BUILD_BENCH=OFF
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+# The black-box tests (label blackbox: every test that runs the real program)
+# once more, against the Windows build under Wine: KETRIL_UNDER_TEST makes the
+# Linux test programs start `wine pipe_host.exe ketril.exe` instead of ketril.
+# pipe_host gives ketril.exe the pipes of Windows' own that WinBoard gives it
+# (see tests/windows/pipe_host.cpp). The Wine prefix is made once, before the
+# tests run in parallel, in $(WINE_PREFIX).
+WINE_PREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine
+WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all
+WINDOWS_UNDER_TEST = wine $(CURDIR)/$(WINDOWS_DIR)/tests/windows/pipe_host.exe $(CURDIR)/$(WINDOWS_DIR)/ketril.exe
+test-windows: build windows
+	@./scripts/install-deps wine wine64
+	$(WINE_ENV) timeout 600 wineboot -i
+	$(WINE_ENV) timeout 600 wineserver -w
+	cd $(BUILD_DIR) && $(WINE_ENV) KETRIL_UNDER_TEST="$(WINDOWS_UNDER_TEST)" \
+	  ctest -j $(JOBS) -L blackbox --output-on-failure
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)

@@ -5,7 +5,7 @@
 
 #include "book/probe.h"
 #include "driver/edit.h"
-#include "driver/takeback.h"
+#include "driver/thinking.h"
 #include "position/keys.h"
 #include "position/notation.h"
 #include "position/position.h"
@@ -23,14 +23,13 @@ bool is_playable(Move move) {
     return text_to_move(text, &found) != 0;
 }
 
-// The move the last searched line expects here, or no_move.
+// The move a searched line expects here: the reply the engine's last think
+// expects while the game stands where its move left it, else the first move
+// of the last line searched from this very position (analysis), or no_move.
 Move move_from_last_line() {
-    if (same_key(position_key, last_line_key)) return last_line[0];
-    Move played;
-    HashKey before;
-    if (last_game_move(&played, &before) && same_key(before, last_line_key) &&
-        same_move(played, last_line[0]))
-        return last_line[1];
+    const Move reply = reply_expected_here();
+    if (reply.from != 0) return reply;
+    if (same_key(position_key, last_line_key)) return last_line_move;
     return no_move;
 }
 } // namespace

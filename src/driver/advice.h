@@ -6,9 +6,10 @@
 constexpr int hint_search_time = 50;
 
 // "hint": "Hint: <move>" with the move the engine expects from the side to
-// move: the second move of the last line it searched when the game followed
-// its first (the first when the line starts here), else a book move, else
-// the best move of a short search. Nothing when there is no legal move or
+// move: the second move of the line of its last think while the game stands
+// where its move left it (the first move of the last line searched from this
+// position, as in analysis, otherwise), else a book move, else the best move
+// of a short search. Nothing when there is no legal move or
 // the position was refused.
 void print_hint();
 // "bk": the book moves of the position in SAN with their shares of the

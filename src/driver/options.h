@@ -10,10 +10,10 @@ enum OptionKind : int {
 
 // One option: a row of engine_options.
 struct EngineOption {
-    const char *name;  // as the front end shows it and sends it back
-    OptionKind kind;   // its control
-    bool *flag;        // option_check: the flag it sets
-    void (*press)();   // option_button: what it does
+    const char *name; // as the front end shows it and sends it back
+    OptionKind kind;  // its control
+    bool *flag;       // option_check: the flag it sets
+    void (*press)();  // option_button: what it does
 };
 
 extern const EngineOption engine_options[]; // every option, in the order shown

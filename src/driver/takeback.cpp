@@ -67,11 +67,3 @@ bool take_back_moves(int count) {
     }
     return true;
 }
-
-bool last_game_move(Move *move, HashKey *key_before) {
-    if (history_count < 1) return false;
-    const GameMove &record = game_moves[history_count - 1];
-    *move = record.move;
-    *key_before = record.key;
-    return true;
-}

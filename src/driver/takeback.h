@@ -9,6 +9,3 @@ void record_game_move(Move move);
 // Takes back the last count game moves, restoring the position exactly as it
 // was before them; false, with nothing changed, when there are fewer.
 bool take_back_moves(int count);
-// The last game move and the position key before it; false when the game
-// has no move since it began or was set up.
-bool last_game_move(Move *move, HashKey *key_before);

@@ -10,19 +10,32 @@ namespace {
 // The piece code of a FEN letter (upper case white), 0 for none.
 int piece_of_fen_letter(char letter) {
     switch (letter) {
-    case 'P': return white_pawn;
-    case 'N': return white_knight;
-    case 'B': return white_bishop;
-    case 'R': return white_rook;
-    case 'Q': return white_queen;
-    case 'K': return white_king;
-    case 'p': return black_pawn;
-    case 'n': return black_knight;
-    case 'b': return black_bishop;
-    case 'r': return black_rook;
-    case 'q': return black_queen;
-    case 'k': return black_king;
-    default: return 0;
+    case 'P':
+        return white_pawn;
+    case 'N':
+        return white_knight;
+    case 'B':
+        return white_bishop;
+    case 'R':
+        return white_rook;
+    case 'Q':
+        return white_queen;
+    case 'K':
+        return white_king;
+    case 'p':
+        return black_pawn;
+    case 'n':
+        return black_knight;
+    case 'b':
+        return black_bishop;
+    case 'r':
+        return black_rook;
+    case 'q':
+        return black_queen;
+    case 'k':
+        return black_king;
+    default:
+        return 0;
     }
 }
 
@@ -65,14 +78,23 @@ bool read_castling(const char *field, size_t length, int *rights) {
     for (size_t i = 0; i < length; ++i) {
         switch (field[i]) {
         case 'K':
-        case 'H': *rights |= fen_white_short; break;
+        case 'H':
+            *rights |= fen_white_short;
+            break;
         case 'Q':
-        case 'A': *rights |= fen_white_long; break;
+        case 'A':
+            *rights |= fen_white_long;
+            break;
         case 'k':
-        case 'h': *rights |= fen_black_short; break;
+        case 'h':
+            *rights |= fen_black_short;
+            break;
         case 'q':
-        case 'a': *rights |= fen_black_long; break;
-        default: return false;
+        case 'a':
+            *rights |= fen_black_long;
+            break;
+        default:
+            return false;
         }
     }
     return true;

@@ -10,11 +10,26 @@ namespace {
 
 TEST(CliXboardCommands, SetboardHintMemoryAndOptionsInOneSession) {
     const std::string input =
-        joined({"xboard", "protover 2", "accepted setboard", "rejected memory", "force", "option Book=0",
+        joined({"xboard",
+                "protover 2",
+                "accepted setboard",
+                "rejected memory",
+                "force",
+                "option Book=0",
                 "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 extra",
-                "setboard 4k3/8/8/8/8/8/8/8 w - - 0 1", "e2e4", "hint", "undo",
-                "setboard rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", "e5d6",
-                "bk", "memory 1", "option Clear Hash", "new", "hint", "ping 7", "quit"});
+                "setboard 4k3/8/8/8/8/8/8/8 w - - 0 1",
+                "e2e4",
+                "hint",
+                "undo",
+                "setboard rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3",
+                "e5d6",
+                "bk",
+                "memory 1",
+                "option Clear Hash",
+                "new",
+                "hint",
+                "ping 7",
+                "quit"});
     const ProcessResult result = run_isolated(options_with_input(input));
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(result.timed_out);

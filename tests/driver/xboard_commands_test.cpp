@@ -9,6 +9,7 @@
 #include "book/book.h"
 #include "book/probe.h"
 #include "cli_support.h"
+#include "driver/thinking.h"
 #include "position/keys.h"
 #include "position/repetition.h"
 
@@ -45,7 +46,9 @@ class XboardCommandTest : public EngineTest {
         use_book = true;
         // no line of an earlier test's search
         last_line_key = HashKey{0, 0};
-        last_line[0] = last_line[1] = no_move;
+        last_line_move = no_move;
+        expected_reply = no_move;
+        note_expected_reply();
         run_line("xboard");
         run_line("force");
     }
@@ -84,9 +87,9 @@ void write_book(std::vector<std::pair<HashKey, uint16_t>> positions) {
         ASSERT_EQ(fwrite(bytes, 1, sizeof bytes, file), sizeof bytes);
     }
     const uint32_t n = static_cast<uint32_t>(positions.size());
-    const unsigned char tail[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                                   static_cast<unsigned char>(n >> 16),
-                                   static_cast<unsigned char>(n >> 24)};
+    const unsigned char tail[4] = {
+        static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+        static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
     ASSERT_EQ(fwrite(tail, 1, 4, file), 4u);
     fclose(file);
 }
@@ -308,11 +311,11 @@ TEST_F(XboardCommandTest, BkSurvivesWhatTheProbeSurvives) {
         return bytes;
     }();
     const std::string damaged[] = {
-        "",                                    // empty
-        good.substr(0, good.size() - 1),       // a byte short
+        "",                                      // empty
+        good.substr(0, good.size() - 1),         // a byte short
         good.substr(0, 12) + "\xff\xff\xff\x7f", // a count far beyond the records
-        std::string("\0\0\0\0", 4),            // no records
-        good + "x",                            // a byte too many
+        std::string("\0\0\0\0", 4),              // no records
+        good + "x",                              // a byte too many
     };
     for (const std::string &bytes : damaged) {
         FILE *f = fopen(book_file_name, "wb");
@@ -349,7 +352,7 @@ TEST_F(XboardCommandTest, TheBookOptionSwitchesTheProbe) {
         bool book;        // the engine then plays from the book
     };
     const Step steps[] = {
-        {"option Book=0", false}, {"option Book=1", true},  {"option BOOK=0", false},
+        {"option Book=0", false}, {"option Book=1", true},   {"option BOOK=0", false},
         {"option Book", false},   {"option Booky=1", false}, {"option Book = 1", true},
     };
     for (const Step &step : steps) {
@@ -390,9 +393,9 @@ TEST_F(XboardCommandTest, MemoryRebuildsTheTableAtTheNextNew) {
     // 26 bytes an entry with its tag: 32768 entries take 832 kb, and 13 MB
     // hold exactly 524288. Sizes too small for any table change nothing.
     const Case cases[] = {
-        {"memory 1", 32768},   {"memory 2", 65536},     {"memory 3", 65536},
-        {"memory 12", 262144}, {"memory 13", 524288},   {"memory 64", 2097152},
-        {"memory 0", 2097152}, {"memory -5", 2097152},  {"memory", 2097152},
+        {"memory 1", 32768},   {"memory 2", 65536},    {"memory 3", 65536},
+        {"memory 12", 262144}, {"memory 13", 524288},  {"memory 64", 2097152},
+        {"memory 0", 2097152}, {"memory -5", 2097152}, {"memory", 2097152},
         {"memory 8", 262144},  {"MEMORY 1", 32768},
     };
     for (const Case &c : cases) {

@@ -42,27 +42,27 @@ TEST(Fen, TextsThatAreNoFenAreRefused) {
         "",
         "   ",
         "start",
-        "4k3/8/8/8/8/8/4K3 w - - 0 1",           // seven ranks
-        "4k3/8/8/8/8/8/8/8/4K3 w - - 0 1",       // nine ranks
-        "4k3/8/8/8/8/8/8/4K4 w - - 0 1",         // nine squares in a rank
-        "4k3/8/8/8/8/8/8/4K2 w - - 0 1",         // seven squares in a rank
-        "4k3/8/8/8/8/8/8/4K3/ w - - 0 1",        // a slash too many
-        "4k3/8/8/8/8/8/8/4K2A w - - 0 1",        // no such piece
-        "4k3/8/8/8/8/8/8/4K3/w - - 0 1",         // no blank before the side
-        "4k3/8/8/8/8/8/8/4K3",                   // nothing after the placement
-        "4k3/8/8/8/8/8/8/4K3 x - - 0 1",         // no such side
-        "4k3/8/8/8/8/8/8/4K3 white - - 0 1",     // the side is one letter
-        "4k3/8/8/8/8/8/8/4K3 w",                 // no castling field
-        "4k3/8/8/8/8/8/8/4K3 w KX - 0 1",        // no such castling letter
-        "4k3/8/8/8/8/8/8/4K3 w --",              // castling "--"
-        "4k3/8/8/8/8/8/8/4K3 w -",               // no en-passant field
-        "4k3/8/8/8/8/8/8/4K3 w - e9 0 1",        // no such square
-        "4k3/8/8/8/8/8/8/4K3 w - i6 0 1",        // no such file
-        "4k3/8/8/8/8/8/8/4K3 w - e 0 1",         // half a square
-        "4k3/8/8/8/8/8/8/4K3 w - - x 1",         // the clock is no number
-        "4k3/8/8/8/8/8/8/4K3 w - - -1 1",        // nor negative
-        "4k3/8/8/8/8/8/8/4K3 w - - 0 one",       // the move number neither
-        "4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra",   // a field too many
+        "4k3/8/8/8/8/8/4K3 w - - 0 1",         // seven ranks
+        "4k3/8/8/8/8/8/8/8/4K3 w - - 0 1",     // nine ranks
+        "4k3/8/8/8/8/8/8/4K4 w - - 0 1",       // nine squares in a rank
+        "4k3/8/8/8/8/8/8/4K2 w - - 0 1",       // seven squares in a rank
+        "4k3/8/8/8/8/8/8/4K3/ w - - 0 1",      // a slash too many
+        "4k3/8/8/8/8/8/8/4K2A w - - 0 1",      // no such piece
+        "4k3/8/8/8/8/8/8/4K3/w - - 0 1",       // no blank before the side
+        "4k3/8/8/8/8/8/8/4K3",                 // nothing after the placement
+        "4k3/8/8/8/8/8/8/4K3 x - - 0 1",       // no such side
+        "4k3/8/8/8/8/8/8/4K3 white - - 0 1",   // the side is one letter
+        "4k3/8/8/8/8/8/8/4K3 w",               // no castling field
+        "4k3/8/8/8/8/8/8/4K3 w KX - 0 1",      // no such castling letter
+        "4k3/8/8/8/8/8/8/4K3 w --",            // castling "--"
+        "4k3/8/8/8/8/8/8/4K3 w -",             // no en-passant field
+        "4k3/8/8/8/8/8/8/4K3 w - e9 0 1",      // no such square
+        "4k3/8/8/8/8/8/8/4K3 w - i6 0 1",      // no such file
+        "4k3/8/8/8/8/8/8/4K3 w - e 0 1",       // half a square
+        "4k3/8/8/8/8/8/8/4K3 w - - x 1",       // the clock is no number
+        "4k3/8/8/8/8/8/8/4K3 w - - -1 1",      // nor negative
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 one",     // the move number neither
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra", // a field too many
     };
     for (const char *text : bad) {
         SetUpPosition read;
@@ -74,9 +74,9 @@ TEST(Fen, TextsThatAreNoFenAreRefused) {
 
 struct SetUpCase {
     const char *fen;
-    int rights;    // castling_rights_of_board() afterwards
-    int ep;        // ep_square afterwards
-    int fifty;     // fifty_count afterwards
+    int rights; // castling_rights_of_board() afterwards
+    int ep;     // ep_square afterwards
+    int fifty;  // fifty_count afterwards
 };
 
 TEST(Fen, CastlingWhereGrantedAndAtHomeEnPassantOnlyAfterADoubleStep) {
@@ -142,11 +142,13 @@ TEST(Fen, TheKeyIsTheOnePlayGives) {
     const PlayedCase cases[] = {
         {{"e2e4"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
         // a double step that no pawn can take keeps its square in the key too
-        {{"e2e4", "e7e5", "g1f3"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+        {{"e2e4", "e7e5", "g1f3"},
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
         // kings out and back: the rights are gone though the array is whole
         {{"f2f3", "f7f6", "e1f2", "e8f7", "f2e1", "f7e8"},
          "rnbqkbnr/ppppp1pp/5p2/8/8/5P2/PPPPP1PP/RNBQKBNR w - - 4 4"},
-        {{"d2d4", "e7e5", "d4d5", "c7c5"}, "rnbqkbnr/pp1p1ppp/8/2pPp3/8/8/PPP1PPPP/RNBQKBNR w KQkq c6 0 3"},
+        {{"d2d4", "e7e5", "d4d5", "c7c5"},
+         "rnbqkbnr/pp1p1ppp/8/2pPp3/8/8/PPP1PPPP/RNBQKBNR w KQkq c6 0 3"},
     };
     for (const PlayedCase &c : cases) {
         clear_position();
