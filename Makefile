@@ -17,7 +17,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build profile-build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet
+.PHONY: all build profile-build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows
 
 all: build
 
@@ -166,5 +166,15 @@ format-check:
 	@./scripts/install-deps clang-format
 	./scripts/check-format
 
+# Windows (x86-64), cross-built with Debian's mingw-w64 into $(WINDOWS_DIR):
+# ketril.exe, linked statically, and the tests' own launcher pipe_host.exe.
+WINDOWS_DIR ?= build-windows
+WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
+windows:
+	@./scripts/install-deps g++-mingw-w64-x86-64
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  -DKETRIL_BUILD_TESTS=OFF -DKETRIL_BUILD_BENCH=OFF
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)

@@ -1,9 +1,7 @@
 // Child processes through pipes: fork, exec, poll, and a kill at the timeout.
 #include "process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -207,38 +205,6 @@ ProcessResult run_ketril(const std::string &input, const std::vector<std::string
     options.arguments = arguments;
     options.input = input;
     return run_ketril(options);
-}
-
-std::string make_temp_directory() {
-    const char *base = getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/ketril-test-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) return std::string();
-    return std::string(buffer.data());
-}
-
-static int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
-    return remove(path) == 0 ? 0 : -1;
-}
-
-bool remove_directory_tree(const std::string &path) {
-    if (path.empty()) return false;
-    return nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) == 0;
-}
-
-std::vector<std::string> list_directory(const std::string &path) {
-    std::vector<std::string> names;
-    DIR *directory = opendir(path.c_str());
-    if (directory == nullptr) return names;
-    while (const dirent *entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(directory);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 int count_occurrences(const std::string &haystack, const std::string &needle) {

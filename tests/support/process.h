@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 // A piece of input written after a pause.
 struct InputStep {
     int delay_ms;     // wait this long after the previous piece was written
@@ -41,11 +43,5 @@ ProcessResult run_process(const std::string &path, const ProcessOptions &options
 ProcessResult run_ketril(const ProcessOptions &options);
 // Runs the built ketril with these arguments and this input (stdin then closed).
 ProcessResult run_ketril(const std::string &input, const std::vector<std::string> &arguments = {});
-// A fresh empty directory under the system's temporary directory.
-std::string make_temp_directory();
-// Removes a directory and everything in it; false when something stayed.
-bool remove_directory_tree(const std::string &path);
-// The names in a directory (without "." and ".."), sorted.
-std::vector<std::string> list_directory(const std::string &path);
 // Number of non-overlapping occurrences of needle in haystack.
 int count_occurrences(const std::string &haystack, const std::string &needle);
