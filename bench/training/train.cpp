@@ -25,10 +25,10 @@
 namespace {
 
 constexpr const char *perft_file = KETRIL_SOURCE_DIR "/tests/data/perft.tsv";
-constexpr int row_depth = 3;        // perft depth of every reference row
-constexpr int start_depth = 5;      // perft depth from the start position
-constexpr int game_depth = 5;       // search depth of each self-play move
-constexpr int game_max_plies = 80;  // the self-play game stops here at the latest
+constexpr int row_depth = 3;       // perft depth of every reference row
+constexpr int start_depth = 5;     // perft depth from the start position
+constexpr int game_depth = 5;      // search depth of each self-play move
+constexpr int game_max_plies = 80; // the self-play game stops here at the latest
 
 // The bench positions at their full depths; false when the node total is not
 // the stored signature.
