@@ -176,5 +176,21 @@ windows:
 	  -DKETRIL_BUILD_TESTS=OFF -DKETRIL_BUILD_BENCH=OFF
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
+# The black-box tests (label blackbox: every test that runs the real program)
+# once more, against the Windows build under Wine: KETRIL_UNDER_TEST makes the
+# Linux test programs start `wine pipe_host.exe ketril.exe` instead of ketril.
+# pipe_host gives ketril.exe the pipes of Windows' own that WinBoard gives it
+# (see tests/windows/pipe_host.cpp). The Wine prefix is made once, before the
+# tests run in parallel, in $(WINE_PREFIX).
+WINE_PREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine
+WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all
+WINDOWS_UNDER_TEST = wine $(CURDIR)/$(WINDOWS_DIR)/tests/windows/pipe_host.exe $(CURDIR)/$(WINDOWS_DIR)/ketril.exe
+test-windows: build windows
+	@./scripts/install-deps wine wine64
+	$(WINE_ENV) timeout 600 wineboot -i
+	$(WINE_ENV) timeout 600 wineserver -w
+	cd $(BUILD_DIR) && $(WINE_ENV) KETRIL_UNDER_TEST="$(WINDOWS_UNDER_TEST)" \
+	  ctest -j $(JOBS) -L blackbox --output-on-failure
+
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)
