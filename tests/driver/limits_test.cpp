@@ -25,8 +25,14 @@ TEST_F(LimitsTest, SdReadsADepthKeptWithinOneToThirtyAndNewLiftsIt) {
         int depth;
     };
     const Case cases[] = {
-        {"sd 4", 4}, {"SD 7", 7}, {"sd", 7}, {"sd x", 7},
-        {"sd 0", 1}, {"sd -3", 1}, {"sd 99", max_iterations}, {"sd 12", 12},
+        {"sd 4", 4},
+        {"SD 7", 7},
+        {"sd", 7},
+        {"sd x", 7},
+        {"sd 0", 1},
+        {"sd -3", 1},
+        {"sd 99", max_iterations},
+        {"sd 12", 12},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(run_line(c.line), "") << c.line;
