@@ -27,6 +27,8 @@
 #include "search/search.h"
 #include "search/timing.h"
 
+constexpr int draw_accept_score = -50; // centipawns: from here down a draw offer is taken
+
 static const char divider_line[] = "-------------------------------------------------";
 
 static const char *const help_lines[] = {
@@ -151,6 +153,24 @@ static void command_level() {
         time_increment = clamp_to_int(increment);
     engine_clock = base_time;
     opponent_clock = base_time;
+    move_time = 0;
+}
+
+// "sd <depth>": every think stops after this iteration (1 to 30); "new" lifts it.
+static void command_sd() {
+    int64_t depth = 0;
+    if (number_at(3, &depth) == nullptr) return;
+    depth_limit =
+        static_cast<int>(depth < 1 ? 1 : (depth > max_iterations ? max_iterations : depth));
+}
+
+// "st <seconds>": every move takes this long (a fraction allowed); "level"
+// returns to the time control's allotment, 0 or less too.
+static void command_st() {
+    int64_t centiseconds = 0;
+    if (std::strlen(input_line) <= 3 || read_centiseconds(input_line + 3, &centiseconds) == nullptr)
+        return;
+    move_time = clamp_to_int(centiseconds < 0 ? 0 : centiseconds);
 }
 
 // The options come first: everything before done=1 belongs to the handshake.
@@ -252,6 +272,8 @@ static bool run_command(char *line, const char *typed) {
         command_perft();
     } else if (std::strcmp(line, "new") == 0) {
         illegal_position = false;
+        depth_limit = max_iterations;
+        last_think_searched = false;
         new_game();
         apply_wanted_memory();
         clear_hash_depths();
@@ -313,11 +335,20 @@ static bool run_command(char *line, const char *typed) {
     } else if (std::strncmp(line, "level", 5) == 0) {
         command_level();
     } else if (std::strncmp(line, "result", 6) == 0) {
+        last_think_searched = false;
         send_gameend_tells();
         illegal_position = false;
         new_game();
         force_mode = false;
         engine_side = black;
+    } else if (is_word(line, "sd")) {
+        command_sd();
+    } else if (is_word(line, "st")) {
+        command_st();
+    } else if (std::strcmp(line, "draw") == 0) {
+        // a draw is welcome once the engine's own search sees itself half a
+        // pawn or more behind
+        if (last_think_searched && last_think_score <= draw_accept_score) printf("offer draw\n");
     } else if (std::strcmp(line, "help") == 0) {
         print_help();
     } else if (xboard_mode &&

@@ -27,6 +27,8 @@ bool stop_search = false;
 bool iteration_discarded = false;
 bool score_dropped = false;
 int depth_limit = max_iterations;
+int last_think_score = 0;
+bool last_think_searched = false;
 int root_moves_searched = 0;
 Move expected_reply = no_move;
 
@@ -62,9 +64,13 @@ Move iterate(int max_depth, bool timed) {
     for (iteration_depth = 1; iteration_depth <= max_depth; iteration_depth++) {
         // Depths 1 to 3 always run; a deeper one only starts while less
         // than two thirds of the allotment is gone.
-        if (timed && iteration_depth > untimed_iterations &&
-            elapsed_centiseconds(start_time, get_wall_time()) > 2.0 * time_for_move / 3.0)
-            break;
+        // A fixed time per move is thought through to its end: the next
+        // iteration starts while any of it is left.
+        if (timed && iteration_depth > untimed_iterations) {
+            const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
+            if (move_time == 0 ? elapsed > 2.0 * time_for_move / 3.0 : elapsed >= time_for_move)
+                break;
+        }
         const int saved_ep = ep_square;
         const Move move = root_search(iteration_depth);
         ep_square = saved_ep;
@@ -86,14 +92,16 @@ Move think() {
         std::printf("0 0 0 0 (Book move)\n");
         return book_move;
     }
-    may_extend_time = true;
+    may_extend_time = move_time == 0; // a fixed time per move is never extended
     node_count = 0;
     qnode_count = 0;
     allocate_time();
     clear_search_tables();
     clock_disabled = false;
-    const Move move = iterate(max_iterations, true);
-    if (moves_per_control != 0) {
+    const Move move = iterate(depth_limit, true);
+    last_think_score = previous_root_score;
+    last_think_searched = true;
+    if (moves_per_control != 0 && move_time == 0) {
         // settle the bank: what this move saved (or overran) carries over
         const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
         time_bank = static_cast<int>(time_bank + time_for_move + time_increment - elapsed);

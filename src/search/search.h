@@ -21,6 +21,8 @@ extern bool score_dropped;       // a new best root move fell 40 below the previ
 extern int depth_limit;          // deepest iteration of every think ("sd"), 1..30
 extern int root_moves_searched;  // legal root moves finished in the running iteration
 extern Move expected_reply;      // the reply the last accepted line expects, or no_move
+extern int last_think_score;     // score of the last think's search, for its side to move
+extern bool last_think_searched; // a think has searched since the game began (not the book)
 
 // The last accepted iteration of any search (a think, analysis, pondering):
 // the key of its root and the first move of its line, for "hint".
