@@ -7,6 +7,7 @@
 #include "driver/driver.h"
 #include "driver/input.h"
 #include "driver/takeback.h"
+#include "driver/thinking.h"
 #include "platform/platform.h"
 #include "position/endings.h"
 #include "position/makemove.h"
@@ -74,6 +75,7 @@ void engine_turn() {
     }
     move_to_text(engine_move_text, move);
     record_game_move(move);
+    note_expected_reply();
     after_move_check();
     if (xboard_mode)
         printf("move %s\n", engine_move_text);

@@ -139,6 +139,7 @@ Move root_search(int depth) {
     follow_pv = true;
     root_non_pawn_count = non_pawn_count;
     pv_length[1] = 1;
+    root_moves_searched = 0;
 
     // The root takes its hash move, never a score, from the table.
     Move hash_move = no_move;
@@ -179,6 +180,7 @@ Move root_search(int depth) {
         position_key = saved_key;
         ep_square = saved_ep;
         if (stop_search) return best_move;
+        if (legal) ++root_moves_searched;
         if (legal && score > best) {
             const Move &move = list[i];
             record_killer(move, score);

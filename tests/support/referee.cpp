@@ -1,6 +1,7 @@
 // The referee: engine processes through pipes, games between them checked
 // move by move on the library's board, and a soak runner over worker processes.
 #include "referee.h"
+#include "process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -99,7 +100,7 @@ bool start_engine(EngineProcess *engine, const std::vector<std::string> &command
                   const std::string &directory, const std::string &error_file) {
     signal(SIGPIPE, SIG_IGN); // an engine that dies must not take the referee with it
     std::vector<std::string> words = command;
-    if (words.empty()) words.push_back(KETRIL_BINARY);
+    if (words.empty()) words.push_back(ketril_program());
     std::vector<char *> argv;
     for (std::string &word : words)
         argv.push_back(word.data());
