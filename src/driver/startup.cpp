@@ -1,8 +1,6 @@
 // Start-up, command-line options, the banner and the one way out.
 #include "driver/startup.h"
 
-#include <signal.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -99,9 +97,7 @@ void shutdown_program(int exit_code) {
 }
 
 void run_program(int argc, char **argv) {
-    // A front end that goes away must not kill us in the middle of a write:
-    // the failed write is noticed by the command loop, which then shuts down.
-    signal(SIGPIPE, SIG_IGN);
+    init_standard_streams();
     perft_depth = 4;
     parse_arguments(argc, argv);
     print_banner();

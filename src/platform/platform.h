@@ -1,4 +1,5 @@
-// The few operating-system services the engine needs, over POSIX.
+// The few operating-system services the engine needs. The build picks one
+// implementation: platform_posix.cpp (Linux) or platform_win32.cpp (Windows).
 #pragma once
 
 #include <cstddef>
@@ -22,10 +23,16 @@ int64_t elapsed_centiseconds(const WallTime &start, const WallTime &now);
 int64_t millisecond_clock();
 // Calendar time in whole seconds (seeds the book probe).
 int64_t calendar_seconds();
-// Non-zero when input is waiting on standard input (bytes in the stdio
-// buffer or the descriptor, end of input, or a descriptor that cannot be asked).
+// Makes the standard streams ready before anything is written: a closed
+// output pipe fails a write instead of ending the process, and the bytes
+// written and read are the program's own (no line-end translation).
+void init_standard_streams();
+// Non-zero when input is waiting on standard input (POSIX: bytes in the
+// stdio buffer or the descriptor, end of input, or a descriptor that cannot
+// be asked; Windows: the bytes a pipe holds, 1 when it cannot be asked, or
+// the console's input events when there are more than one).
 unsigned input_pending();
-// From now on the interrupt signal (SIGINT) is ignored.
+// From now on the interrupt (SIGINT, or Ctrl-C at a Windows console) is ignored.
 void ignore_interrupt_signal();
 
 // Creates a file of a name no other file has (prefix, the process id, a
@@ -34,11 +41,13 @@ void ignore_interrupt_signal();
 // writing; name receives its name. Until the file is renamed or removed
 // below, a hang-up, interrupt, quit or termination signal removes it before
 // the signal ends the process (a signal that is ignored or has a handler
-// of its own is left as it is). nullptr when no file can be created (an
+// of its own is left as it is); on Windows Ctrl-C, Ctrl-Break and the
+// console closing do. nullptr when no file can be created (an
 // error other than a name taken, or all of unique_file_attempts names taken).
 FILE *create_unique_file(const char *prefix, char *name, size_t name_size);
 // Renames the file made by create_unique_file over to (replacing it in one
-// step); false on failure, when the file stays where it was.
+// step; on Windows written through to the disk); false on failure, when the
+// file stays where it was.
 bool rename_unique_file(const char *name, const char *to);
 // Removes the file made by create_unique_file.
 void remove_unique_file(const char *name);
@@ -50,7 +59,9 @@ void ignore_file_size_signal();
 // table), released with free_table_memory; nullptr when there is none. A
 // table of 2 MB or more is aligned to 2 MB and the system is asked to back
 // it with large pages where it can: a probe then rarely misses the address
-// translation cache. Only the speed depends on whether it does.
+// translation cache. Only the speed depends on whether it does. (Windows
+// gives large pages only to an account allowed to lock pages in memory;
+// without that privilege they are not asked for.)
 void *allocate_table_memory(uint64_t bytes);
 // Releases memory from allocate_table_memory (nothing for nullptr).
 void free_table_memory(void *memory);

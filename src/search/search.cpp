@@ -7,6 +7,9 @@
 
 #include "book/probe.h"
 #include "platform/platform.h"
+#include "position/attack.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/alphabeta.h"
@@ -23,6 +26,14 @@ int root_non_pawn_count = 0;
 bool stop_search = false;
 bool iteration_discarded = false;
 bool score_dropped = false;
+int depth_limit = max_iterations;
+int last_think_score = 0;
+bool last_think_searched = false;
+int root_moves_searched = 0;
+Move expected_reply = no_move;
+
+HashKey last_line_key = {0, 0};
+Move last_line_move = no_move;
 
 Move pv_table[max_ply][max_ply];
 int pv_length[max_ply];
@@ -32,28 +43,40 @@ void clear_search_tables() {
     clear_ordering_tables();
 }
 
+// An iteration that counts: its score becomes the previous one, its line is
+// completed from the table and posted, and the reply it expects is kept.
+static void accept_iteration() {
+    previous_root_score = root_score;
+    // a line cut short by a table hit is completed from the table
+    if (pv_length[1] <= 2 && iteration_depth > 1 && std::abs(root_score) < mate_threshold &&
+        game_result != result_stalemate && game_result != result_fifty_moves &&
+        game_result != result_repetition && game_result != result_insufficient_material)
+        pv_from_hash(iteration_depth);
+    expected_reply = pv_length[1] > 2 ? pv_table[1][2] : no_move;
+    last_line_key = position_key;
+    last_line_move = pv_length[1] > 1 ? pv_table[1][1] : no_move;
+    if (post_thinking && iteration_depth >= first_posted_iteration) print_thinking(root_score);
+}
+
 Move iterate(int max_depth, bool timed) {
     const int entry_ply = ply;
     Move best_move = no_move;
     for (iteration_depth = 1; iteration_depth <= max_depth; iteration_depth++) {
         // Depths 1 to 3 always run; a deeper one only starts while less
         // than two thirds of the allotment is gone.
-        if (timed && iteration_depth > untimed_iterations &&
-            elapsed_centiseconds(start_time, get_wall_time()) > 2.0 * time_for_move / 3.0)
-            break;
+        // A fixed time per move is thought through to its end: the next
+        // iteration starts while any of it is left.
+        if (timed && iteration_depth > untimed_iterations) {
+            const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
+            if (move_time == 0 ? elapsed > 2.0 * time_for_move / 3.0 : elapsed >= time_for_move)
+                break;
+        }
         const int saved_ep = ep_square;
         const Move move = root_search(iteration_depth);
         ep_square = saved_ep;
         if (!iteration_discarded) {
             best_move = move;
-            previous_root_score = root_score;
-            // a line cut short by a table hit is completed from the table
-            if (pv_length[1] <= 2 && iteration_depth > 1 && std::abs(root_score) < mate_threshold &&
-                game_result != result_stalemate && game_result != result_fifty_moves &&
-                game_result != result_repetition)
-                pv_from_hash(iteration_depth);
-            if (post_thinking && iteration_depth >= first_posted_iteration)
-                print_thinking(root_score);
+            accept_iteration();
         }
         reset_killer_scores();
     }
@@ -63,19 +86,22 @@ Move iterate(int max_depth, bool timed) {
 }
 
 Move think() {
+    expected_reply = no_move;
     const Move book_move = book_probe();
     if (book_move.from != 0) {
         std::printf("0 0 0 0 (Book move)\n");
         return book_move;
     }
-    may_extend_time = true;
+    may_extend_time = move_time == 0; // a fixed time per move is never extended
     node_count = 0;
     qnode_count = 0;
     allocate_time();
     clear_search_tables();
     clock_disabled = false;
-    const Move move = iterate(max_iterations, true);
-    if (moves_per_control != 0) {
+    const Move move = iterate(depth_limit, true);
+    last_think_score = previous_root_score;
+    last_think_searched = true;
+    if (moves_per_control != 0 && move_time == 0) {
         // settle the bank: what this move saved (or overran) carries over
         const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
         time_bank = static_cast<int>(time_bank + time_for_move + time_increment - elapsed);
@@ -92,6 +118,156 @@ Move search_fixed_depth(int depth) {
     const Move move = iterate(depth, false);
     clock_disabled = false;
     return move;
+}
+
+Move short_search(int centiseconds) {
+    // what the last think left for the commands that report on it
+    const int64_t nodes = node_count, qnodes = qnode_count;
+    const HashKey line_key = last_line_key;
+    const Move line_move = last_line_move, reply = expected_reply;
+    const int depth = iteration_depth, score = root_score, previous = previous_root_score;
+    const int result = game_result, allotment = time_for_move;
+    const bool posting = post_thinking, extending = may_extend_time;
+    const WallTime started = start_time;
+
+    node_count = 0;
+    qnode_count = 0;
+    post_thinking = false;
+    may_extend_time = false;
+    clock_disabled = false;
+    stop_search = false;
+    start_time = get_wall_time();
+    time_for_move = centiseconds;
+    clear_search_tables();
+    const Move move = iterate(max_iterations, true);
+
+    node_count = nodes;
+    qnode_count = qnodes;
+    last_line_key = line_key;
+    last_line_move = line_move;
+    expected_reply = reply;
+    iteration_depth = depth;
+    root_score = score;
+    previous_root_score = previous;
+    game_result = result;
+    time_for_move = allotment;
+    post_thinking = posting;
+    may_extend_time = extending;
+    start_time = started;
+    return move;
+}
+
+namespace {
+// The open search between its runs.
+int open_depth = 1;           // the iteration to run (or go on with) next
+bool open_finished = false;   // it has ended; nothing more to search
+int64_t open_nodes = 0;       // its node count so far
+int64_t open_qnodes = 0;      // its quiescence nodes so far
+WallTime open_start = {0, 0}; // when it started
+int open_root_moves = 0;      // legal moves of its root
+
+// The number of legal moves of the current position.
+int count_legal_moves() {
+    const int saved_ep = ep_square;
+    const HashKey saved_key = position_key;
+    const int saved_ply = ply;
+    MoveList list;
+    int count = 0;
+    generate_moves(list, &count);
+    int legal = 0;
+    for (int i = 0; i < count; ++i) {
+        make_move(list, i);
+        ++ply;
+        if (is_legal_move(list, i)) ++legal;
+        --ply;
+        unmake_move(list, i);
+        ep_square = saved_ep;
+        position_key = saved_key;
+    }
+    ply = saved_ply;
+    return legal;
+}
+} // namespace
+
+void start_open_search() {
+    open_depth = 1;
+    open_finished = false;
+    open_nodes = 0;
+    open_qnodes = 0;
+    open_start = get_wall_time();
+    open_root_moves = count_legal_moves();
+    root_moves_searched = 0;
+    clear_search_tables();
+}
+
+bool continue_open_search() {
+    if (open_finished) return true;
+    // what the last think left, put back afterwards
+    const int64_t think_nodes = node_count, think_qnodes = qnode_count;
+    const WallTime think_start = start_time;
+    const int think_result = game_result, think_depth = iteration_depth;
+    const int think_score = previous_root_score, think_ply = ply;
+    const Move think_reply = expected_reply;
+    node_count = open_nodes;
+    qnode_count = open_qnodes;
+    start_time = open_start;
+    game_result = result_none;
+    clock_disabled = false;
+    clock_unlimited = true;
+    ply = 0;
+
+    const int last_depth = depth_limit < max_iterations ? depth_limit : max_iterations;
+    for (iteration_depth = open_depth; iteration_depth <= last_depth; ++iteration_depth) {
+        const int saved_ep = ep_square;
+        stop_search = false; // the root's early returns for a finished game leave it
+        const Move move = root_search(iteration_depth);
+        ep_square = saved_ep;
+        // stopped by input: the next run starts this iteration again, with
+        // the table holding what it has searched so far
+        if (stop_search) break;
+        // a finished game: nothing to search
+        if (move.from == 0) {
+            open_finished = true;
+            iteration_depth = 0;
+            break;
+        }
+        accept_iteration();
+        reset_killer_scores();
+        // a mate, once its line has been shown, is as deep as it goes
+        if (std::abs(root_score) >= mate_threshold && iteration_depth >= first_posted_iteration) {
+            open_finished = true;
+            break;
+        }
+    }
+    if (iteration_depth > last_depth) {
+        open_finished = true;
+        iteration_depth = last_depth;
+    }
+    open_depth = iteration_depth;
+    open_nodes = node_count;
+    open_qnodes = qnode_count;
+
+    clock_unlimited = false;
+    node_count = think_nodes;
+    qnode_count = think_qnodes;
+    start_time = think_start;
+    game_result = think_result;
+    iteration_depth = think_depth;
+    previous_root_score = think_score;
+    expected_reply = think_reply;
+    ply = think_ply;
+    return open_finished;
+}
+
+bool open_search_finished() {
+    return open_finished;
+}
+
+void print_open_search_status() {
+    const int64_t elapsed = elapsed_centiseconds(open_start, get_wall_time());
+    const int left = open_finished ? 0 : open_root_moves - root_moves_searched;
+    std::printf("stat01: %ld %ld %d %d %d\n", static_cast<long>(elapsed),
+                static_cast<long>(open_nodes), open_depth, left < 0 ? 0 : left, open_root_moves);
 }
 
 void print_thinking(int score) {

@@ -14,7 +14,7 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
-#include "support/process.h"
+#include "support/files.h"
 
 void BookDirTest::SetUp() {
     init_hash_keys();
@@ -31,9 +31,8 @@ void BookDirTest::SetUp() {
 void BookDirTest::TearDown() {
     EXPECT_EQ(chdir(saved_directory.c_str()), 0);
     book_enabled = true;
-    std::string command = "rm -rf '" + directory + "'";
     if (!directory.empty()) {
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(remove_directory_tree(directory));
     }
 }
 

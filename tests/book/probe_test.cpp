@@ -1,12 +1,13 @@
 // The book probe: the generator, the choice rule, the lookup's bucket walk,
 // the 41-position limit and books that are missing, empty or damaged.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "book/book.h"
 #include "book/probe.h"
@@ -267,7 +268,8 @@ TEST_F(BookProbeTest, ADamagedBookIsReportedOnceAndSwitchedOff) {
 }
 
 TEST_F(BookProbeTest, ADirectoryInPlaceOfTheBookIsADamagedBook) {
-    ASSERT_EQ(mkdir(book_file_name, 0755), 0);
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::create_directory(book_file_name, error)) << error.message();
     testing::internal::CaptureStderr();
     EXPECT_EQ(book_probe().from, 0);
     std::string printed = testing::internal::GetCapturedStderr();

@@ -8,7 +8,7 @@
 #include "book/builder.h"
 #include "book_test_util.h"
 #include "position/position.h"
-#include "support/process.h"
+#include "support/files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "cli_support.h"
 #include "position/attack.h"
 #include "position/keys.h"
-#include "support/process.h"
+#include "support/files.h"
 
 namespace {
 

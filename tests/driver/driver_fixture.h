@@ -16,14 +16,15 @@
 #include "driver/loop.h"
 #include "driver/startup.h"
 #include "driver/takeback.h"
+#include "driver/thinking.h"
 #include "driver/turn.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "support/files.h"
 #include "support/moves.h"
-#include "support/process.h"
 #include "support/setup.h"
 #include "support/snapshot.h"
 
@@ -48,6 +49,16 @@ template <typename Body> std::string capture_stdout(Body body) {
     return text;
 }
 
+// A stream to read that holds these bytes (a binary temporary file, which
+// every platform has, rewound to its start).
+inline FILE *stream_of(const std::string &bytes) {
+    FILE *stream = tmpfile();
+    if (stream == nullptr) return nullptr;
+    fwrite(bytes.data(), 1, bytes.size(), stream);
+    rewind(stream);
+    return stream;
+}
+
 // Carries out one input line as the command loop does; returns its output.
 inline std::string run_line(const char *line) {
     std::snprintf(input_line, input_line_size, "%s", line);
@@ -64,13 +75,15 @@ inline std::string move_text(Move move) {
 
 // The diagram print_board draws for the current position.
 inline std::string diagram_text(int orientation) {
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *stream = open_memstream(&buffer, &size);
+    FILE *stream = tmpfile();
     print_board(stream, orientation);
+    std::string text;
+    rewind(stream);
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, stream)) > 0)
+        text.append(chunk, got);
     fclose(stream);
-    std::string text(buffer, size);
-    free(buffer);
     return text;
 }
 
@@ -92,6 +105,9 @@ class DriverTest : public ::testing::Test {
         force_mode = false;
         edit_mode = false;
         illegal_position = false;
+        analyze_mode = false;
+        ponder_enabled = false;
+        depth_limit = max_iterations;
         engine_side = black;
         perft_depth = 4;
         input_line[0] = '\0';

@@ -8,8 +8,7 @@ namespace {
 // The lines read_input_line gives for the bytes, until it reports the end.
 std::vector<std::string> read_lines(const std::string &bytes) {
     std::vector<std::string> lines;
-    FILE *stream = bytes.empty() ? fopen("/dev/null", "r")
-                                 : fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "r");
+    FILE *stream = stream_of(bytes);
     char buffer[input_line_size];
     // guard against a reader that never reports the end
     for (int i = 0; i < 1000 && read_input_line(buffer, stream); ++i) {

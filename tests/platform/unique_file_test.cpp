@@ -1,8 +1,8 @@
 // The book writer's temporary files: a name of the run's own, created
-// exclusively, and removed by a termination signal while it exists.
+// exclusively, renamed over the book or removed (the signals that remove it
+// are in unique_file_signal_test.cpp).
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "support/process.h"
+#include "support/files.h"
 
 namespace {
 
@@ -61,46 +61,6 @@ TEST_F(UniqueFileTest, ANameTooLongForTheBufferCreatesNothing) {
     char name[8];
     EXPECT_EQ(create_unique_file("a-long-prefix.", name, sizeof name), nullptr);
     EXPECT_EQ(list_directory(directory), Names{});
-}
-
-TEST_F(UniqueFileTest, ATerminationSignalRemovesTheFileBeforeItEndsTheProcess) {
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-        EXPECT_EXIT(
-            {
-                signal(signal_number, SIG_DFL);
-                char name[64];
-                FILE *file = create_unique_file("book.", name, sizeof name);
-                if (file == nullptr || std::fputs("half a book", file) < 0 ||
-                    std::fflush(file) != 0 || access(name, F_OK) != 0)
-                    _exit(3);
-                raise(signal_number);
-                _exit(4); // not reached: the signal ends the process
-            },
-            testing::KilledBySignal(signal_number), "")
-            << signal_number;
-        EXPECT_EQ(list_directory(directory), Names{}) << signal_number;
-    }
-}
-
-TEST_F(UniqueFileTest, AFileRenamedIsNotRemovedByALaterSignal) {
-    EXPECT_EXIT(
-        {
-            signal(SIGTERM, SIG_DFL);
-            char name[64];
-            FILE *file = create_unique_file("book.", name, sizeof name);
-            if (file == nullptr || std::fclose(file) != 0 || !rename_unique_file(name, "book"))
-                _exit(3);
-            // a file of the old name again, which the signal must not touch
-            FILE *again = std::fopen(name, "w");
-            if (again == nullptr || std::fclose(again) != 0) _exit(3);
-            raise(SIGTERM);
-            _exit(4);
-        },
-        testing::KilledBySignal(SIGTERM), "");
-    const Names names = list_directory(directory);
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0], "book");
-    EXPECT_EQ(names[1].rfind("book.", 0), 0u) << names[1];
 }
 
 } // namespace

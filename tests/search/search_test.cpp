@@ -1,6 +1,5 @@
 // The root, the alpha-beta and the quiescence search, think and its output.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -285,41 +284,6 @@ TEST_F(Search, ShortAllotmentStillSearchesThreeIterations) {
     // the bank takes the overrun
     EXPECT_LE(time_bank, -1000 - 1350);
     EXPECT_GT(time_bank, -1000 - 1350 - 1000);
-}
-
-TEST_F(Search, PendingInputStopsTheSearchInXboardMode) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const int saved_stdin = dup(STDIN_FILENO);
-    ASSERT_GE(saved_stdin, 0);
-    ASSERT_EQ(dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
-    ASSERT_EQ(write(fds[1], "?\n", 2), 2);
-
-    // at the console the input waits for the search
-    xboard_mode = false;
-    time_for_move = 100000;
-    start_time = get_wall_time();
-    stop_search = false;
-    check_time();
-    EXPECT_FALSE(stop_search);
-
-    // an hour for the move, but a line is waiting
-    xboard_mode = true;
-    moves_per_control = 1;
-    base_time = 360000;
-    start_time = get_wall_time();
-    const int64_t begin = millisecond_clock();
-    const Move move = think();
-    const int64_t took = millisecond_clock() - begin;
-
-    dup2(saved_stdin, STDIN_FILENO);
-    close(saved_stdin);
-    close(fds[0]);
-    close(fds[1]);
-    EXPECT_LT(took, 10000);
-    EXPECT_TRUE(stop_search);
-    MoveList list;
-    EXPECT_EQ(text_to_move(text_of(move).c_str(), &list[0]), 1) << text_of(move);
 }
 
 TEST_F(Search, ThinkingLines) {

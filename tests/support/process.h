@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 // A piece of input written after a pause.
 struct InputStep {
     int delay_ms;     // wait this long after the previous piece was written
@@ -35,17 +37,22 @@ struct ProcessResult {
     long elapsed_ms = 0;       // milliseconds from the start until the child was reaped
 };
 
+// The program the black-box tests start: the built ketril, or, when the
+// environment variable KETRIL_UNDER_TEST holds a command (words split at
+// blanks, e.g. "wine /x/pipe_host.exe /x/ketril.exe" for the Windows build),
+// a small shell script, made once per test process, that runs that command
+// with the arguments it is given. That one setting moves every test that runs
+// the real program over to another build.
+const std::string &ketril_program();
+// True when the program under test is the Windows build (the command of
+// KETRIL_UNDER_TEST ends in an .exe): the one place that says so, for the
+// tests that need what Windows has not (POSIX signals, ulimit -f) to skip.
+bool windows_under_test();
 // Runs the program at path with the given options.
 ProcessResult run_process(const std::string &path, const ProcessOptions &options);
 // Runs the built ketril.
 ProcessResult run_ketril(const ProcessOptions &options);
 // Runs the built ketril with these arguments and this input (stdin then closed).
 ProcessResult run_ketril(const std::string &input, const std::vector<std::string> &arguments = {});
-// A fresh empty directory under the system's temporary directory.
-std::string make_temp_directory();
-// Removes a directory and everything in it; false when something stayed.
-bool remove_directory_tree(const std::string &path);
-// The names in a directory (without "." and ".."), sorted.
-std::vector<std::string> list_directory(const std::string &path);
 // Number of non-overlapping occurrences of needle in haystack.
 int count_occurrences(const std::string &haystack, const std::string &needle);

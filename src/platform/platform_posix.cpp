@@ -1,4 +1,4 @@
-// POSIX implementations of the clock, input-polling and signal services.
+// POSIX implementations of the clock, input-polling, signal and file services.
 #include "platform/platform.h"
 
 #include <errno.h>
@@ -33,6 +33,12 @@ int64_t millisecond_clock() {
 
 int64_t calendar_seconds() {
     return static_cast<int64_t>(time(nullptr));
+}
+
+void init_standard_streams() {
+    // A front end that goes away must not kill us in the middle of a write:
+    // the failed write is noticed by the command loop, which then shuts down.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 // Bytes that stdio has already taken from the descriptor but nobody has read.

@@ -1,0 +1,15 @@
+// Scratch folders for the tests: made fresh, listed, and removed with
+// everything in them. Portable: the same helpers serve the Linux build and
+// the Windows build of the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh empty directory under the system's temporary directory; empty
+// when none could be made.
+std::string make_temp_directory();
+// Removes a directory and everything in it; false when something stayed.
+bool remove_directory_tree(const std::string &path);
+// The names in a directory (without "." and ".."), sorted.
+std::vector<std::string> list_directory(const std::string &path);
