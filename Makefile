@@ -1,11 +1,23 @@
 # KetrilNR: the two commands that do everything are `make run` and `make test`.
-BUILD_DIR    ?= build
+# ARCH: the instruction level the program is built for. Empty (the default)
+# is portable x86-64; native, x86-64-v2, x86-64-v3 and x86-64-v4 are the
+# others, each in a build directory of its own (build-native, ...).
+# PROFILE=1: every target below works on the profile-guided build
+# (make profile-build) instead of the quick one.
+ARCH         ?=
+ARCH_SUFFIX  := $(if $(ARCH),-$(ARCH))
+PGO_DIR      ?= build-pgo$(ARCH_SUFFIX)
+ifeq ($(PROFILE),1)
+BUILD_DIR    ?= $(PGO_DIR)
+else
+BUILD_DIR    ?= build$(ARCH_SUFFIX)
+endif
 SANITIZE_DIR ?= build-sanitize
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows
+.PHONY: all build profile-build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows
 
 all: build
 
@@ -13,10 +25,31 @@ deps:
 	@./scripts/install-deps
 
 $(BUILD_DIR)/Makefile: | deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKETRIL_ARCH=$(ARCH)
 
+ifeq ($(PROFILE),1)
+build: profile-build
+else
 build: $(BUILD_DIR)/Makefile
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+endif
+
+# The profile-guided build, from scratch every time, in $(PGO_DIR): the
+# engine instrumented, its training run (bench/training/train.cpp: the bench
+# positions at their depths, perft, a self-play game; then a book built from
+# the shipped games by the program's -mbook mode), the Release build again
+# with the counts and link-time optimisation, and on it the perft rows and
+# the search signature. About two minutes on four cores.
+PGO_CONFIG = -DCMAKE_BUILD_TYPE=Release -DKETRIL_ARCH=$(ARCH)
+profile-build: | deps
+	cmake -S . -B $(PGO_DIR) $(PGO_CONFIG) -DKETRIL_PROFILE=generate -DKETRIL_LTO=OFF
+	find $(PGO_DIR) -name '*.gcda' -delete
+	cmake --build $(PGO_DIR) -j $(JOBS) --target ketril ketril_train
+	rm -rf $(PGO_DIR)/training && mkdir -p $(PGO_DIR)/training
+	cd $(PGO_DIR)/training && ../bench/ketril_train && ../ketril -mbook $(CURDIR)/data/selfplay.pgn
+	cmake -S . -B $(PGO_DIR) $(PGO_CONFIG) -DKETRIL_PROFILE=use -DKETRIL_LTO=ON
+	cmake --build $(PGO_DIR) -j $(JOBS)
+	cd $(PGO_DIR) && ctest -j $(JOBS) --output-on-failure -R '^(Perft|PerftSlow|Signature)\.'
 
 # The engine looks for its book ketril.obk in the folder it is started in:
 # `make run` starts it in the build directory, after building the book there

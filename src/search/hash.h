@@ -51,6 +51,15 @@ extern uint16_t *hash_tags;
 // Number of entries for a "-hash" size (0 selects 8): the smallest power of
 // two 2^k, k >= 1, whose 24-byte entries exceed hash_size << 19 bytes.
 uint64_t hash_entries_for_size(int64_t size);
+// Bytes the table takes per entry with everything else it allocates (the tag).
+constexpr uint64_t hash_bytes_per_entry = hash_entry_bytes + sizeof(uint16_t);
+// Number of entries of the largest table (a power of two, at least 2) whose
+// entries and tags fit in megabytes MB; 0 when not even that one fits.
+uint64_t hash_entries_for_memory(int64_t megabytes);
+// Replaces the table by a zeroed one of entries entries (a power of two),
+// without the memory report; false, with the table as it was, when the
+// memory is unavailable.
+bool resize_hash_table(uint64_t entries);
 // Sizes the table from hash_size, prints the memory report and clears it;
 // false, after the error line on standard error, when the size is refused or
 // the memory unavailable (the caller then ends the program with exit code 1).
