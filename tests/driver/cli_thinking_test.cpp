@@ -1,6 +1,7 @@
 // Analysis and pondering through the real program: thinking lines that
 // belong to the position of the moment, the status line, no move played in
 // analysis, and pondering on the opponent's time.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "search/timing.h"
 
 namespace {
 
@@ -100,9 +102,14 @@ TEST(CliThinking, AnalysisFollowsMovesUndoEditAndNewAndAnswersTheStatus) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(result.timed_out);
     const std::vector<std::string> lines = lines_after_start(result);
-    ASSERT_GE(lines.size(), 3u);
+    // the handshake's lines: the options, then the line with done=1
+    const size_t feature_lines = static_cast<size_t>(count_occurrences(feature_line, "\n"));
+    ASSERT_GE(lines.size(), feature_lines + 2);
     EXPECT_EQ(lines[0], "");
-    EXPECT_EQ(lines[1] + "\n", feature_line);
+    std::string features;
+    for (size_t k = 1; k <= feature_lines; ++k)
+        features += lines[k] + "\n";
+    EXPECT_EQ(features, feature_line);
     EXPECT_EQ(lines.back(), "pong 7");
 
     // the positions in order; a new analysis begins again at the first
@@ -114,7 +121,7 @@ TEST(CliThinking, AnalysisFollowsMovesUndoEditAndNewAndAnswersTheStatus) {
     size_t position = 0, statuses = 0;
     int last_depth = 0;
     std::vector<Status> status;
-    for (size_t i = 2; i + 1 < lines.size(); ++i) {
+    for (size_t i = feature_lines + 1; i + 1 < lines.size(); ++i) {
         const std::string &line = lines[i];
         EXPECT_EQ(line.rfind("move", 0), std::string::npos) << line;
         Status s;
@@ -191,6 +198,48 @@ TEST(CliThinking, AFinishedGameIsAnalysedToNothingAndAMateEndsTheAnalysis) {
     EXPECT_EQ(status[2].depth, 0);
     EXPECT_EQ(status[2].total, 0);
     EXPECT_EQ(lines.back(), "pong 1");
+}
+
+TEST(CliThinking, DepthLimitFixedTimeAndADrawOffer) {
+    ProcessOptions options =
+        options_with_input(joined({"xboard", "new", "post", "force", "a2a3", "edit", "#", "Ke1",
+                                   "Qd1", "Ra1", "c", "Ke8", ".", "level 40 60 0", "sd 4", "go"}));
+    options.close_input = false;
+    options.steps = {
+        // black, a queen and a rook down, has moved: it takes a draw
+        {3000, joined({"draw", "ping 1"})},
+        // a fixed second per move, with the design's time control far longer
+        {200, joined({"force", "new", "post", "level 40 60 0", "st 1", "go"})},
+        {3000, joined({"nodes", "nps", "quit"})},
+    };
+    const ProcessResult result = run_isolated(options);
+    EXPECT_EQ(result.exit_code, 0);
+    const std::vector<std::string> lines = lines_after_start(result);
+    size_t at = 1;
+    int deepest = 0;
+    Thinking t;
+    for (; at < lines.size() && read_thinking(lines[at], &t); ++at)
+        deepest = std::max(deepest, t.depth);
+    EXPECT_EQ(deepest, 4);
+    ASSERT_LT(at + 2, lines.size());
+    EXPECT_EQ(lines[at].rfind("move ", 0), 0u) << lines[at];
+    EXPECT_EQ(lines[at + 1], "offer draw");
+    EXPECT_EQ(lines[at + 2], "pong 1");
+    at += 3;
+    for (; at < lines.size() && read_thinking(lines[at], &t); ++at)
+        EXPECT_LT(t.centiseconds, 190) << lines[at]; // never the doubled allotment
+    ASSERT_EQ(at + 3, lines.size()) << result.out;
+    EXPECT_EQ(lines[at].rfind("move ", 0), 0u) << lines[at];
+    long nodes = 0, nps = 0;
+    ASSERT_EQ(std::sscanf(lines[at + 1].c_str(), "Number of nodes: %ld", &nodes), 1);
+    ASSERT_EQ(std::sscanf(lines[at + 2].c_str(), "NPS: %ld", &nps), 1);
+    ASSERT_GT(nps, 0);
+    // the think's own millisecond clock: the whole second less the margin
+    // kept in hand and the up to 10 ms the centisecond rule may round away
+    // (a lower bound no load can break), and not extended
+    const double ms = 1000.0 * static_cast<double>(nodes) / static_cast<double>(nps);
+    EXPECT_GE(ms, 1000.0 - 10.0 * move_time_margin - 11.0);
+    EXPECT_LT(ms, 1900.0);
 }
 
 } // namespace
