@@ -32,6 +32,9 @@ bool last_think_searched = false;
 int root_moves_searched = 0;
 Move expected_reply = no_move;
 
+HashKey last_line_key = {0, 0};
+Move last_line_move = no_move;
+
 Move pv_table[max_ply][max_ply];
 int pv_length[max_ply];
 
@@ -50,6 +53,8 @@ static void accept_iteration() {
         game_result != result_repetition && game_result != result_insufficient_material)
         pv_from_hash(iteration_depth);
     expected_reply = pv_length[1] > 2 ? pv_table[1][2] : no_move;
+    last_line_key = position_key;
+    last_line_move = pv_length[1] > 1 ? pv_table[1][1] : no_move;
     if (post_thinking && iteration_depth >= first_posted_iteration) print_thinking(root_score);
 }
 
@@ -112,6 +117,43 @@ Move search_fixed_depth(int depth) {
     clock_disabled = true;
     const Move move = iterate(depth, false);
     clock_disabled = false;
+    return move;
+}
+
+Move short_search(int centiseconds) {
+    // what the last think left for the commands that report on it
+    const int64_t nodes = node_count, qnodes = qnode_count;
+    const HashKey line_key = last_line_key;
+    const Move line_move = last_line_move, reply = expected_reply;
+    const int depth = iteration_depth, score = root_score, previous = previous_root_score;
+    const int result = game_result, allotment = time_for_move;
+    const bool posting = post_thinking, extending = may_extend_time;
+    const WallTime started = start_time;
+
+    node_count = 0;
+    qnode_count = 0;
+    post_thinking = false;
+    may_extend_time = false;
+    clock_disabled = false;
+    stop_search = false;
+    start_time = get_wall_time();
+    time_for_move = centiseconds;
+    clear_search_tables();
+    const Move move = iterate(max_iterations, true);
+
+    node_count = nodes;
+    qnode_count = qnodes;
+    last_line_key = line_key;
+    last_line_move = line_move;
+    expected_reply = reply;
+    iteration_depth = depth;
+    root_score = score;
+    previous_root_score = previous;
+    game_result = result;
+    time_for_move = allotment;
+    post_thinking = posting;
+    may_extend_time = extending;
+    start_time = started;
     return move;
 }
 

@@ -105,9 +105,14 @@ TEST(CliThinking, AnalysisFollowsMovesUndoEditAndNewAndAnswersTheStatus) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(result.timed_out);
     const std::vector<std::string> lines = lines_after_start(result);
-    ASSERT_GE(lines.size(), 3u);
+    // the handshake's lines: the options, then the line with done=1
+    const size_t feature_lines = static_cast<size_t>(count_occurrences(feature_line, "\n"));
+    ASSERT_GE(lines.size(), feature_lines + 2);
     EXPECT_EQ(lines[0], "");
-    EXPECT_EQ(lines[1] + "\n", feature_line);
+    std::string features;
+    for (size_t k = 1; k <= feature_lines; ++k)
+        features += lines[k] + "\n";
+    EXPECT_EQ(features, feature_line);
     EXPECT_EQ(lines.back(), "pong 7");
 
     // the positions in order; a new analysis begins again at the first
@@ -119,7 +124,7 @@ TEST(CliThinking, AnalysisFollowsMovesUndoEditAndNewAndAnswersTheStatus) {
     size_t position = 0, statuses = 0;
     int last_depth = 0;
     std::vector<Status> status;
-    for (size_t i = 2; i + 1 < lines.size(); ++i) {
+    for (size_t i = feature_lines + 1; i + 1 < lines.size(); ++i) {
         const std::string &line = lines[i];
         EXPECT_EQ(line.rfind("move", 0), std::string::npos) << line;
         Status s;
