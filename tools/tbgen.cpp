@@ -94,10 +94,12 @@ int main(int argc, char **argv) {
                     static_cast<unsigned long long>(figures.positions[0] + figures.positions[1]),
                     static_cast<unsigned long long>(spec.size + tb_header_size),
                     100.0 * static_cast<double>(figures.wins[white]) / white_positions,
-                    100.0 * static_cast<double>(figures.positions[white] - figures.wins[white] -
-                                                figures.losses[white]) /
+                    100.0 *
+                        static_cast<double>(figures.positions[white] - figures.wins[white] -
+                                            figures.losses[white]) /
                         white_positions,
-                    figures.longest_win[white], figures.longest, seconds, static_cast<unsigned long long>(checked),
+                    figures.longest_win[white], figures.longest, seconds,
+                    static_cast<unsigned long long>(checked),
                     static_cast<unsigned long long>(errors));
         std::fflush(stdout);
         if (errors != 0) {

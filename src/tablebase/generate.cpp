@@ -591,9 +591,8 @@ uint64_t tb_library_check(int number, uint64_t samples, uint64_t *checked) {
             ep_square = ep;
         }
         Children c;
-        bool in_check =
-            is_attacked(side_to_move == white ? white_king_square : black_king_square,
-                        side_to_move ^ 1) != 0;
+        bool in_check = is_attacked(side_to_move == white ? white_king_square : black_king_square,
+                                    side_to_move ^ 1) != 0;
         bool same_moves = children_of(spec, pos, &b, &c) && c.legal == legal;
         if (lost_table || !same_moves ||
             tb_value_from_children(children, legal, in_check) != val[index])

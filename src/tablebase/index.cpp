@@ -139,15 +139,15 @@ constexpr int other_colour(int code) {
 
 // Smaller endings first: a table is built from those it leads into.
 const TableSpec tb_specs[] = {
-    make_spec("KQvK"),   make_spec("KRvK"),   make_spec("KBvK"),   make_spec("KNvK"),
-    make_spec("KPvK"),   make_spec("KQQvK"),  make_spec("KQRvK"),  make_spec("KQBvK"),
-    make_spec("KQNvK"),  make_spec("KRRvK"),  make_spec("KRBvK"),  make_spec("KRNvK"),
-    make_spec("KBBvK"),  make_spec("KBNvK"),  make_spec("KNNvK"),  make_spec("KQvKQ"),
-    make_spec("KQvKR"),  make_spec("KQvKB"),  make_spec("KQvKN"),  make_spec("KRvKR"),
-    make_spec("KRvKB"),  make_spec("KRvKN"),  make_spec("KBvKB"),  make_spec("KBvKN"),
-    make_spec("KNvKN"),  make_spec("KQPvK"),  make_spec("KRPvK"),  make_spec("KBPvK"),
-    make_spec("KNPvK"),  make_spec("KPvKQ"),  make_spec("KPvKR"),  make_spec("KPvKB"),
-    make_spec("KPvKN"),  make_spec("KNNvKR"),
+    make_spec("KQvK"),  make_spec("KRvK"),   make_spec("KBvK"),  make_spec("KNvK"),
+    make_spec("KPvK"),  make_spec("KQQvK"),  make_spec("KQRvK"), make_spec("KQBvK"),
+    make_spec("KQNvK"), make_spec("KRRvK"),  make_spec("KRBvK"), make_spec("KRNvK"),
+    make_spec("KBBvK"), make_spec("KBNvK"),  make_spec("KNNvK"), make_spec("KQvKQ"),
+    make_spec("KQvKR"), make_spec("KQvKB"),  make_spec("KQvKN"), make_spec("KRvKR"),
+    make_spec("KRvKB"), make_spec("KRvKN"),  make_spec("KBvKB"), make_spec("KBvKN"),
+    make_spec("KNvKN"), make_spec("KQPvK"),  make_spec("KRPvK"), make_spec("KBPvK"),
+    make_spec("KNPvK"), make_spec("KPvKQ"),  make_spec("KPvKR"), make_spec("KPvKB"),
+    make_spec("KPvKN"), make_spec("KNNvKR"),
 };
 const int tb_spec_count = sizeof(tb_specs) / sizeof(tb_specs[0]);
 TableSlot tb_tables[sizeof(tb_specs) / sizeof(tb_specs[0])];
@@ -252,9 +252,8 @@ uint64_t tb_index(const TableSpec &spec, const TbPosition &pos) {
             squares[j] = transform(symmetry, pos.square[j]);
         // pieces of one kind are numbered in square order
         for (int j = 2; j < spec.men; ++j)
-            for (int k = j; k > 1 && spec.piece[k - 1] == spec.piece[k] &&
-                            squares[k - 1] > squares[k];
-                 --k)
+            for (int k = j;
+                 k > 1 && spec.piece[k - 1] == spec.piece[k] && squares[k - 1] > squares[k]; --k)
                 std::swap(squares[k - 1], squares[k]);
         uint64_t index = static_cast<uint64_t>(pos.side) * (spec.pawn ? 24 : 10) + region;
         for (int j = 1; j < spec.men; ++j)

@@ -65,7 +65,7 @@ struct TableSlot {
     int longest;     // longest distance in plies found in the table
 };
 
-extern const int tb_spec_count;  // number of endings covered
+extern const int tb_spec_count;    // number of endings covered
 extern const TableSpec tb_specs[]; // every ending, smaller ones first
 extern TableSlot tb_tables[];      // the tables, by their spec's number
 

@@ -28,13 +28,15 @@ void tablebase_init() {
         }
         if (state == table_absent) ++missing;
         if (state == table_damaged) ++damaged;
-        if (first_bad < 0 || (state == table_damaged && tb_tables[first_bad].state != table_damaged))
+        if (first_bad < 0 ||
+            (state == table_damaged && tb_tables[first_bad].state != table_damaged))
             first_bad = i;
     }
     if (first_bad >= 0) {
         char name[64];
         tb_file_name(first_bad, name, sizeof name);
-        std::fprintf(stderr, "Tablebases: %d of %d files missing, %d damaged (%s); playing without them.\n",
+        std::fprintf(stderr,
+                     "Tablebases: %d of %d files missing, %d damaged (%s); playing without them.\n",
                      missing, tb_spec_count, damaged, name);
     }
 }

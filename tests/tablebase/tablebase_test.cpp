@@ -106,6 +106,9 @@ void set_table_position(const TbPosition &pos) {
 // A random legal position of a table in memory, and its stored value.
 uint8_t random_position(int number, std::mt19937_64 &random, TbPosition *pos) {
     const TableSpec &spec = tb_specs[number];
+    if (tb_tables[number].state == table_found) tb_load_table(number);
+    EXPECT_EQ(tb_tables[number].state, table_loaded) << spec.name;
+    if (tb_tables[number].state != table_loaded) return tb_unused;
     for (;;) {
         uint64_t index = random() % spec.size;
         uint8_t value = tb_tables[number].values[index];
@@ -239,11 +242,11 @@ TEST_F(TablebaseFiles, TheProbeAnswersForEitherColourAndOnlyWithoutCastling) {
     };
     // values of the generator's tables, and their colour mirrors
     const Case cases[] = {
-        {"7k/8/6K1/8/8/8/8/1Q6", white, 1},       // Qb8 mates
-        {"7k/5Q2/6K1/8/8/8/8/8", black, 0},      // stalemate
+        {"7k/8/6K1/8/8/8/8/1Q6", white, 1}, // Qb8 mates
+        {"7k/5Q2/6K1/8/8/8/8/8", black, 0}, // stalemate
         {"7k/6Q1/6K1/8/8/8/8/8", black, tablebase_checkmated},
         {"K7/1q6/1k6/8/8/8/8/8", white, tablebase_checkmated},
-        {"8/8/8/8/8/8/8/K1k4N", white, 0},       // the lone nightrider
+        {"8/8/8/8/8/8/8/K1k4N", white, 0}, // the lone nightrider
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(set_position(c.placement, c.side));
@@ -258,7 +261,7 @@ TEST_F(TablebaseFiles, TheProbeAnswersForEitherColourAndOnlyWithoutCastling) {
         int number = tb_spec_by_name(name);
         for (int k = 0; k < 300; ++k) {
             TbPosition pos;
-            random_position(number, random, &pos);
+            ASSERT_NE(random_position(number, random, &pos), tb_unused) << name;
             set_table_position(pos);
             int dtm = 0, mirrored = 0;
             ASSERT_TRUE(tablebase_probe(&dtm)) << name;
