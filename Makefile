@@ -142,19 +142,21 @@ match: build
 # colours, GAUNTLET_JOBS games at once (one core for each engine), and writes
 # $(BUILD_DIR)/gauntlet/games.pgn and report.txt: score, Elo with its 95%
 # interval, time and depth per move, draws from won positions.
+# GAUNTLET_PONDER=1: both engines ponder (think on the other's time).
 GAUNTLET_GAMES  ?= 200
 GAUNTLET_JOBS   ?= 6
 GAUNTLET_TC     ?= 10
 GAUNTLET_INC    ?= 0.1
 GAUNTLET_KETRIL ?= $(BUILD_DIR)/ketril
 GAUNTLET_OUT    ?= $(BUILD_DIR)/gauntlet
+GAUNTLET_PONDER ?= 0
 gauntlet: build
 	@./scripts/install-deps fairymax
 	$(BUILD_DIR)/tests/ketril_gauntlet --ketril $(GAUNTLET_KETRIL) \
 	  --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
 	  --opponent-ini tests/integration/fairymax-nightrider.ini \
 	  --openings tests/gauntlet/openings.txt --games $(GAUNTLET_GAMES) --jobs $(GAUNTLET_JOBS) \
-	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --out $(GAUNTLET_OUT)
+	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --ponder $(GAUNTLET_PONDER) --out $(GAUNTLET_OUT)
 
 # Formatting is mechanical: .clang-format decides. make format rewrites the
 # files that differ, make format-check (run by CI) lists them and fails.
