@@ -197,7 +197,7 @@ windows-dist: windows book
 # (see tests/windows/pipe_host.cpp). The Wine prefix is made once, before the
 # tests run in parallel, in $(WINE_PREFIX).
 WINE_PREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine
-WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all
+WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINDOWS_UNDER_TEST = wine $(CURDIR)/$(WINDOWS_DIR)/tests/windows/pipe_host.exe $(CURDIR)/$(WINDOWS_DIR)/ketril.exe
 test-windows: build windows
 	@./scripts/install-deps wine wine64
