@@ -161,12 +161,14 @@ match: build
 # colours, GAUNTLET_JOBS games at once (one core for each engine), and writes
 # $(BUILD_DIR)/gauntlet/games.pgn and report.txt: score, Elo with its 95%
 # interval, time and depth per move, draws from won positions.
+# GAUNTLET_PONDER=1: both engines ponder (think on the other's time).
 GAUNTLET_GAMES  ?= 200
 GAUNTLET_JOBS   ?= 6
 GAUNTLET_TC     ?= 10
 GAUNTLET_INC    ?= 0.1
 GAUNTLET_KETRIL ?= $(BUILD_DIR)/ketril
 GAUNTLET_OUT    ?= $(BUILD_DIR)/gauntlet
+GAUNTLET_PONDER ?= 0
 # KetrilNR's endgame tables: GAUNTLET_TABLES names a folder of table files,
 # linked into each game's folder (empty: none); GAUNTLET_KETRIL_ARGS adds
 # command-line words ("-tables off"); GAUNTLET_LABEL names it in the report.
@@ -181,7 +183,7 @@ gauntlet: build
 	  --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
 	  --opponent-ini tests/integration/fairymax-nightrider.ini \
 	  --openings tests/gauntlet/openings.txt --games $(GAUNTLET_GAMES) --jobs $(GAUNTLET_JOBS) \
-	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --out $(GAUNTLET_OUT)
+	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --ponder $(GAUNTLET_PONDER) --out $(GAUNTLET_OUT)
 
 # Formatting is mechanical: .clang-format decides. make format rewrites the
 # files that differ, make format-check (run by CI) lists them and fails.
@@ -224,7 +226,7 @@ windows-dist: windows book
 # (see tests/windows/pipe_host.cpp). The Wine prefix is made once, before the
 # tests run in parallel, in $(WINE_PREFIX).
 WINE_PREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine
-WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all
+WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINDOWS_UNDER_TEST = wine $(CURDIR)/$(WINDOWS_DIR)/tests/windows/pipe_host.exe $(CURDIR)/$(WINDOWS_DIR)/ketril.exe
 test-windows: build windows
 	@./scripts/install-deps wine wine64
