@@ -5,7 +5,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows
+.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-unit
 
 all: build
 
@@ -143,5 +143,19 @@ windows:
 	  -DKETRIL_BUILD_TESTS=OFF -DKETRIL_BUILD_BENCH=OFF
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
+# The in-process unit tests cross-built for Windows in $(WINDOWS_TEST_DIR)
+# (GoogleTest from Debian's googletest sources, built by the same compiler)
+# and run under Wine by ctest; perft rows and the search signature among them.
+# wineboot first sets up the Wine prefix (~/.wine) on a fresh machine, before
+# the test programs' discovery runs start Wine in parallel.
+WINDOWS_TEST_DIR ?= build-windows-tests
+test-windows-unit:
+	@./scripts/install-deps g++-mingw-w64-x86-64 googletest wine wine64
+	WINEDEBUG=-all wineboot --init
+	cmake -S . -B $(WINDOWS_TEST_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DKETRIL_BUILD_TESTS=ON -DKETRIL_BUILD_BENCH=OFF
+	WINEDEBUG=-all cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS)
+	cd $(WINDOWS_TEST_DIR) && WINEDEBUG=-all ctest -j $(JOBS) --output-on-failure
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)
