@@ -1,11 +1,23 @@
 # KetrilNR: the two commands that do everything are `make run` and `make test`.
-BUILD_DIR    ?= build
+# ARCH: the instruction level the program is built for. Empty (the default)
+# is portable x86-64; native, x86-64-v2, x86-64-v3 and x86-64-v4 are the
+# others, each in a build directory of its own (build-native, ...).
+# PROFILE=1: every target below works on the profile-guided build
+# (make profile-build) instead of the quick one.
+ARCH         ?=
+ARCH_SUFFIX  := $(if $(ARCH),-$(ARCH))
+PGO_DIR      ?= build-pgo$(ARCH_SUFFIX)
+ifeq ($(PROFILE),1)
+BUILD_DIR    ?= $(PGO_DIR)
+else
+BUILD_DIR    ?= build$(ARCH_SUFFIX)
+endif
 SANITIZE_DIR ?= build-sanitize
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-unit
+.PHONY: all build profile-build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-unit test-windows-integration
 
 all: build
 
@@ -13,10 +25,31 @@ deps:
 	@./scripts/install-deps
 
 $(BUILD_DIR)/Makefile: | deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKETRIL_ARCH=$(ARCH)
 
+ifeq ($(PROFILE),1)
+build: profile-build
+else
 build: $(BUILD_DIR)/Makefile
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+endif
+
+# The profile-guided build, from scratch every time, in $(PGO_DIR): the
+# engine instrumented, its training run (bench/training/train.cpp: the bench
+# positions at their depths, perft, a self-play game; then a book built from
+# the shipped games by the program's -mbook mode), the Release build again
+# with the counts and link-time optimisation, and on it the perft rows and
+# the search signature. About two minutes on four cores.
+PGO_CONFIG = -DCMAKE_BUILD_TYPE=Release -DKETRIL_ARCH=$(ARCH)
+profile-build: | deps
+	cmake -S . -B $(PGO_DIR) $(PGO_CONFIG) -DKETRIL_PROFILE=generate -DKETRIL_LTO=OFF
+	find $(PGO_DIR) -name '*.gcda' -delete
+	cmake --build $(PGO_DIR) -j $(JOBS) --target ketril ketril_train
+	rm -rf $(PGO_DIR)/training && mkdir -p $(PGO_DIR)/training
+	cd $(PGO_DIR)/training && ../bench/ketril_train && ../ketril -mbook $(CURDIR)/data/selfplay.pgn
+	cmake -S . -B $(PGO_DIR) $(PGO_CONFIG) -DKETRIL_PROFILE=use -DKETRIL_LTO=ON
+	cmake --build $(PGO_DIR) -j $(JOBS)
+	cd $(PGO_DIR) && ctest -j $(JOBS) --output-on-failure -R '^(Perft|PerftSlow|Signature)\.'
 
 # The engine looks for its book ketril.obk in the folder it is started in:
 # `make run` starts it in the build directory, after building the book there
@@ -143,19 +176,47 @@ windows:
 	  -DKETRIL_BUILD_TESTS=OFF -DKETRIL_BUILD_BENCH=OFF
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
+# The black-box tests (label blackbox: every test that runs the real program)
+# once more, against the Windows build under Wine: KETRIL_UNDER_TEST makes the
+# Linux test programs start `wine pipe_host.exe ketril.exe` instead of ketril.
+# pipe_host gives ketril.exe the pipes of Windows' own that WinBoard gives it
+# (see tests/windows/pipe_host.cpp). The Wine prefix is made once, before the
+# tests run in parallel, in $(WINE_PREFIX).
+WINE_PREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine
+WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all
+WINDOWS_UNDER_TEST = wine $(CURDIR)/$(WINDOWS_DIR)/tests/windows/pipe_host.exe $(CURDIR)/$(WINDOWS_DIR)/ketril.exe
+test-windows: build windows
+	@./scripts/install-deps wine wine64
+	$(WINE_ENV) timeout 600 wineboot -i
+	$(WINE_ENV) timeout 600 wineserver -w
+	cd $(BUILD_DIR) && $(WINE_ENV) KETRIL_UNDER_TEST="$(WINDOWS_UNDER_TEST)" \
+	  ctest -j $(JOBS) -L blackbox --output-on-failure
+	$(MAKE) --no-print-directory test-windows-unit
+	$(MAKE) --no-print-directory test-windows-integration
+
 # The in-process unit tests cross-built for Windows in $(WINDOWS_TEST_DIR)
 # (GoogleTest from Debian's googletest sources, built by the same compiler)
 # and run under Wine by ctest; perft rows and the search signature among them.
-# wineboot first sets up the Wine prefix (~/.wine) on a fresh machine, before
-# the test programs' discovery runs start Wine in parallel.
+# wineboot first sets up the Wine prefix on a fresh machine, before the test
+# programs' discovery runs start Wine in parallel.
 WINDOWS_TEST_DIR ?= build-windows-tests
 test-windows-unit:
 	@./scripts/install-deps g++-mingw-w64-x86-64 googletest wine wine64
-	WINEDEBUG=-all wineboot --init
+	$(WINE_ENV) timeout 600 wineboot -i
 	cmake -S . -B $(WINDOWS_TEST_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DKETRIL_BUILD_TESTS=ON -DKETRIL_BUILD_BENCH=OFF
-	WINEDEBUG=-all cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS)
-	cd $(WINDOWS_TEST_DIR) && WINEDEBUG=-all ctest -j $(JOBS) --output-on-failure
+	$(WINE_ENV) cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS)
+	cd $(WINDOWS_TEST_DIR) && $(WINE_ENV) ctest -j $(JOBS) --output-on-failure
+
+# Where a person meets the Windows build, all four at once: the console
+# session in a terminal (tmux, ketril.exe under wine directly: a console of
+# its own), a person in XBoard and two match games against Fairy-Max (the
+# engine behind pipe_host, as WinBoard starts it), and book builds cut short
+# (Ctrl-C in the console, a full disk). Logs in $(WINDOWS_DIR)/integration.
+test-windows-integration: build windows
+	@./scripts/install-deps wine wine64 tmux xboard xvfb fairymax xdotool
+	$(WINE_ENV) timeout 600 wineboot -i
+	$(WINE_ENV) tests/integration/run-windows $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)

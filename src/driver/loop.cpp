@@ -12,6 +12,7 @@
 #include "driver/input.h"
 #include "driver/startup.h"
 #include "driver/takeback.h"
+#include "driver/thinking.h"
 #include "driver/turn.h"
 #include "platform/platform.h"
 #include "position/keys.h"
@@ -21,6 +22,7 @@
 #include "position/san.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "search/timing.h"
 
 static const char divider_line[] = "-------------------------------------------------";
 
@@ -151,7 +153,7 @@ static void command_level() {
 static void print_feature_line() {
     printf("feature colors=1 myname=\"KetrilNR %s by Tolvenar\"", version_text);
     printf(" time=1 variants=\"fairy,nightrider\"");
-    printf(" name=1 reuse=1 ping=1 draw=1 analyze=0 setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
+    printf(" name=1 reuse=1 ping=1 draw=1 analyze=1 setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
 }
 
 // XBoard's catch-all variant "fairy" has a start array of fairy pieces and
@@ -189,7 +191,11 @@ static bool is_word(const char *line, const char *word) {
 
 // Carries out a command word; false when the line is none.
 static bool run_command(char *line) {
-    if (std::strcmp(line, "quit") == 0 || std::strcmp(line, "exit") == 0) {
+    if (analyze_mode && std::strcmp(line, "exit") == 0) {
+        end_analysis();
+    } else if (analyze_mode && std::strcmp(line, ".") == 0) {
+        answer_status_request();
+    } else if (std::strcmp(line, "quit") == 0 || std::strcmp(line, "exit") == 0) {
         shutdown_program(0);
     } else if (std::strcmp(line, "diagram") == 0 || std::strcmp(line, "d") == 0) {
         show_diagram = !show_diagram;
@@ -234,8 +240,9 @@ static bool run_command(char *line) {
             printf("[KetrilNR variant = nightrider]\n");
             if (xboard_mode && std::strcmp(name, "fairy") == 0) describe_fairy_board();
         }
-    } else if (std::strcmp(line, "hard") == 0 || std::strcmp(line, "easy") == 0 ||
-               std::strcmp(line, "?") == 0) {
+    } else if (std::strcmp(line, "hard") == 0 || std::strcmp(line, "easy") == 0) {
+        ponder_enabled = line[0] == 'h';
+    } else if (std::strcmp(line, "?") == 0) {
     } else if (std::strcmp(line, "white") == 0) {
         set_side_to_move(white);
         engine_side = black;
@@ -270,6 +277,8 @@ static bool run_command(char *line) {
         if (!take_back_moves(line[0] == 'u' ? 1 : 2)) printf("Error (no move to undo): %s\n", line);
     } else if (xboard_mode && std::strcmp(line, "edit") == 0) {
         begin_edit();
+    } else if (xboard_mode && std::strcmp(line, "analyze") == 0) {
+        begin_analysis();
     } else {
         return false;
     }
@@ -310,8 +319,17 @@ static void check_output() {
 void driver_loop() {
     for (;;) {
         check_output();
-        if (side_to_move == engine_side && !force_mode && !illegal_position) {
+        if (analyze_mode) {
+            // analysis until a line arrives (or, once it has ended, nothing)
+            if (!edit_mode && !illegal_position) analyse_position();
+            check_output();
+        } else if (side_to_move == engine_side && !force_mode && !illegal_position) {
             engine_turn();
+            check_output();
+        }
+        // pondering until a line arrives: the person's move, or anything else
+        if (may_ponder()) {
+            ponder();
             check_output();
         }
         if (!xboard_mode) {

@@ -7,7 +7,9 @@
 #include "driver/driver.h"
 #include "driver/input.h"
 #include "driver/takeback.h"
+#include "driver/thinking.h"
 #include "platform/platform.h"
+#include "position/endings.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
@@ -32,6 +34,9 @@ void announce_result(int code) {
     case result_repetition:
         printf("1/2-1/2 {3 fold repetition}\n");
         break;
+    case result_insufficient_material:
+        printf("1/2-1/2 {Insufficient material}\n");
+        break;
     default:
         break;
     }
@@ -41,7 +46,7 @@ void announce_result(int code) {
 // engine's own side mated.
 static bool game_over_for_engine() {
     return game_result == result_stalemate || game_result == result_fifty_moves ||
-           game_result == result_repetition ||
+           game_result == result_repetition || game_result == result_insufficient_material ||
            (game_result == result_black_mates && engine_side == white) ||
            (game_result == result_white_mates && engine_side == black);
 }
@@ -70,6 +75,7 @@ void engine_turn() {
     }
     move_to_text(engine_move_text, move);
     record_game_move(move);
+    note_expected_reply();
     after_move_check();
     if (xboard_mode)
         printf("move %s\n", engine_move_text);
@@ -85,7 +91,12 @@ void after_move_check() {
         game_result = result_repetition;
         return;
     }
-    if (fifty_count > 100) game_result = result_fifty_moves;
+    if (fifty_count > 100) {
+        game_result = result_fifty_moves;
+        return;
+    }
+    // the move took the last material that could mate
+    if (is_dead_position()) game_result = result_insufficient_material;
 }
 
 void send_gameend_tells() {

@@ -4,7 +4,7 @@
 
 // The engine's turn: think, then announce the result or play and print the move.
 void engine_turn();
-// After the engine's move: threefold repetition or the fifty-move rule.
+// After the engine's move: threefold repetition, the fifty-move rule or a dead position.
 void after_move_check();
 // Writes the result line of a game_result code; nothing for 0.
 void announce_result(int code);

@@ -11,6 +11,7 @@ enum GameResult : int {
     result_white_mates = 3,
     result_fifty_moves = 4,
     result_repetition = 5,
+    result_insufficient_material = 6, // a dead position: neither side can mate
 };
 
 // The time control of a new game: 30 moves in 10 minutes.

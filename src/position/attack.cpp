@@ -127,6 +127,36 @@ int is_attacked(int square, int colour) {
     return 0;
 }
 
+uint64_t pinned_pieces(int colour) {
+    const int own = colour & 1;
+    const bool by_white = own == black;
+    const int king = own == white ? white_king_square : black_king_square;
+    const int bit = std::countr_zero(square_bits.bit[king]);
+    // enemy line pieces on a line of the king of their own kind; a direct
+    // attacker has no piece between, a pinner exactly one of the king's side
+    const uint64_t queens = piece_sets[by_white ? white_queen : black_queen];
+    uint64_t candidates =
+        (line_masks.orthogonal[bit] & (piece_sets[by_white ? white_rook : black_rook] | queens)) |
+        (line_masks.diagonal[bit] & (piece_sets[by_white ? white_bishop : black_bishop] | queens)) |
+        (line_masks.leap[bit] & piece_sets[by_white ? white_knight : black_knight]);
+    const int8_t *steps = line_table.steps[king];
+    uint64_t pinned = 0;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int from_bit = std::countr_zero(candidates);
+        const int from = square_of(from_bit & 7, from_bit >> 3);
+        const int step = steps[from];
+        int t = king + step;
+        while (board[t] == empty)
+            t += step;
+        if (t == from || (board[t] & 1) != own) continue;
+        int beyond = t + step;
+        while (board[beyond] == empty)
+            beyond += step;
+        if (beyond == from) pinned |= square_bits.bit[t];
+    }
+    return pinned;
+}
+
 int castle_path_safe(int castle_kind) {
     switch (castle_kind) {
     case castle_white_short:

@@ -23,6 +23,10 @@ int line_attack(int square, int step, int colour);
 // was in check before it: a piece that leaves no line of its king and was
 // not in check needs no attack test. Same answer as is_legal_move.
 int is_legal_after(MoveList list, int i, bool was_in_check);
+// The pieces of colour that stand pinned to their own king: each is the only
+// piece between the king and an enemy rook, bishop, queen or nightrider that
+// attacks along that line. As bits numbered like piece_sets.
+uint64_t pinned_pieces(int colour);
 // Whether the side to move stands in check after move, just made and legal,
 // given that it did not stand in check before it: only the lines of the
 // moved piece (or the piece a pawn became) and the line it left can attack

@@ -70,10 +70,89 @@ int text_to_move(const char *text, Move *move) {
     return found;
 }
 
+namespace {
+
+// Makes list[i], asks the full legality test and takes the move back.
+int legal_by_making(MoveList list, int i, bool in_check) {
+    const int saved_ep = ep_square;
+    const HashKey saved_key = position_key;
+    make_move(list, i);
+    const int legal = is_legal_after(list, i, in_check);
+    unmake_move(list, i);
+    ep_square = saved_ep;
+    position_key = saved_key;
+    return legal;
+}
+
+} // namespace
+
+int legal_move_count() {
+    MoveList list;
+    int count = 0;
+    generate_moves(list, &count);
+    const int own = side_to_move;
+    const int king = own == white ? white_king_square : black_king_square;
+    const int king_code = own == white ? white_king : black_king;
+    const bool in_check = is_attacked(king, own ^ 1);
+    // In check every move is tested in full.
+    if (in_check) {
+        int legal = 0;
+        for (int i = 0; i < count; ++i)
+            legal += legal_by_making(list, i, true);
+        return legal;
+    }
+    // Out of check, a move can expose its own king only by leaving a line
+    // on which the piece stands pinned, by moving the king itself, or by
+    // taking en passant (two pawns leave their squares); castling must also
+    // cross no attacked square. Every other move is legal.
+    const uint64_t pinned = pinned_pieces(own);
+    int legal = 0;
+    for (int i = 0; i < count; ++i) {
+        const Move &move = list[i];
+        if (move.from == king && move.castle == castle_none) {
+            // the king's target, with the king lifted off its square so that
+            // it shades no line through it
+            board[king] = empty;
+            legal += !is_attacked(move.to, own ^ 1);
+            board[king] = king_code;
+        } else if (move.castle != castle_none || move.ep != 0 ||
+                   (square_bits.bit[move.from] & pinned) != 0) {
+            legal += legal_by_making(list, i, false);
+        } else {
+            ++legal;
+        }
+    }
+    return legal;
+}
+
+int legal_move_count_by_making() {
+    MoveList list;
+    int count = 0;
+    generate_moves(list, &count);
+    int legal = 0;
+    for (int i = 0; i < count; ++i) {
+        const int saved_ep = ep_square;
+        const HashKey saved_key = position_key;
+        make_move(list, i);
+        legal += is_legal_move(list, i);
+        unmake_move(list, i);
+        ep_square = saved_ep;
+        position_key = saved_key;
+    }
+    return legal;
+}
+
 void perft(int depth) {
     // Depth 0 counts nothing; a line may not outgrow the per-ply tables.
     if (depth <= 0 || ply >= max_ply || history_count >= key_history_size - 1) return;
     assert(position_is_ok());
+    // the last ply is counted, not played; the checked build plays it too
+    if (depth == 1) {
+        const int legal = legal_move_count();
+        assert(legal == legal_move_count_by_making());
+        perft_nodes += legal;
+        return;
+    }
     const int saved_ep = ep_square;
     const HashKey saved_key = position_key;
     MoveList list;

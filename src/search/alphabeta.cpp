@@ -8,6 +8,7 @@
 
 #include "eval/eval.h"
 #include "position/attack.h"
+#include "position/endings.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
@@ -125,12 +126,20 @@ Move root_search(int depth) {
         pv_length[1] = 0;
         return no_move;
     }
+    // a dead position: no line of play ends in mate
+    if (is_dead_position()) {
+        game_result = result_insufficient_material;
+        root_score = 0;
+        pv_length[1] = 0;
+        return no_move;
+    }
     stop_search = false;
     iteration_discarded = false;
     score_dropped = false;
     follow_pv = true;
     root_non_pawn_count = non_pawn_count;
     pv_length[1] = 1;
+    root_moves_searched = 0;
 
     // The root takes its hash move, never a score, from the table.
     Move hash_move = no_move;
@@ -171,6 +180,7 @@ Move root_search(int depth) {
         position_key = saved_key;
         ep_square = saved_ep;
         if (stop_search) return best_move;
+        if (legal) ++root_moves_searched;
         if (legal && score > best) {
             const Move &move = list[i];
             record_killer(move, score);

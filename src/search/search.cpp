@@ -7,6 +7,9 @@
 
 #include "book/probe.h"
 #include "platform/platform.h"
+#include "position/attack.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/alphabeta.h"
@@ -23,6 +26,9 @@ int root_non_pawn_count = 0;
 bool stop_search = false;
 bool iteration_discarded = false;
 bool score_dropped = false;
+int depth_limit = max_iterations;
+int root_moves_searched = 0;
+Move expected_reply = no_move;
 
 Move pv_table[max_ply][max_ply];
 int pv_length[max_ply];
@@ -30,6 +36,19 @@ int pv_length[max_ply];
 void clear_search_tables() {
     std::memset(pv_table, 0, sizeof(pv_table)); // no_move is all zero bytes
     clear_ordering_tables();
+}
+
+// An iteration that counts: its score becomes the previous one, its line is
+// completed from the table and posted, and the reply it expects is kept.
+static void accept_iteration() {
+    previous_root_score = root_score;
+    // a line cut short by a table hit is completed from the table
+    if (pv_length[1] <= 2 && iteration_depth > 1 && std::abs(root_score) < mate_threshold &&
+        game_result != result_stalemate && game_result != result_fifty_moves &&
+        game_result != result_repetition && game_result != result_insufficient_material)
+        pv_from_hash(iteration_depth);
+    expected_reply = pv_length[1] > 2 ? pv_table[1][2] : no_move;
+    if (post_thinking && iteration_depth >= first_posted_iteration) print_thinking(root_score);
 }
 
 Move iterate(int max_depth, bool timed) {
@@ -46,14 +65,7 @@ Move iterate(int max_depth, bool timed) {
         ep_square = saved_ep;
         if (!iteration_discarded) {
             best_move = move;
-            previous_root_score = root_score;
-            // a line cut short by a table hit is completed from the table
-            if (pv_length[1] <= 2 && iteration_depth > 1 && std::abs(root_score) < mate_threshold &&
-                game_result != result_stalemate && game_result != result_fifty_moves &&
-                game_result != result_repetition)
-                pv_from_hash(iteration_depth);
-            if (post_thinking && iteration_depth >= first_posted_iteration)
-                print_thinking(root_score);
+            accept_iteration();
         }
         reset_killer_scores();
     }
@@ -63,6 +75,7 @@ Move iterate(int max_depth, bool timed) {
 }
 
 Move think() {
+    expected_reply = no_move;
     const Move book_move = book_probe();
     if (book_move.from != 0) {
         std::printf("0 0 0 0 (Book move)\n");
@@ -92,6 +105,119 @@ Move search_fixed_depth(int depth) {
     const Move move = iterate(depth, false);
     clock_disabled = false;
     return move;
+}
+
+namespace {
+// The open search between its runs.
+int open_depth = 1;           // the iteration to run (or go on with) next
+bool open_finished = false;   // it has ended; nothing more to search
+int64_t open_nodes = 0;       // its node count so far
+int64_t open_qnodes = 0;      // its quiescence nodes so far
+WallTime open_start = {0, 0}; // when it started
+int open_root_moves = 0;      // legal moves of its root
+
+// The number of legal moves of the current position.
+int count_legal_moves() {
+    const int saved_ep = ep_square;
+    const HashKey saved_key = position_key;
+    const int saved_ply = ply;
+    MoveList list;
+    int count = 0;
+    generate_moves(list, &count);
+    int legal = 0;
+    for (int i = 0; i < count; ++i) {
+        make_move(list, i);
+        ++ply;
+        if (is_legal_move(list, i)) ++legal;
+        --ply;
+        unmake_move(list, i);
+        ep_square = saved_ep;
+        position_key = saved_key;
+    }
+    ply = saved_ply;
+    return legal;
+}
+} // namespace
+
+void start_open_search() {
+    open_depth = 1;
+    open_finished = false;
+    open_nodes = 0;
+    open_qnodes = 0;
+    open_start = get_wall_time();
+    open_root_moves = count_legal_moves();
+    root_moves_searched = 0;
+    clear_search_tables();
+}
+
+bool continue_open_search() {
+    if (open_finished) return true;
+    // what the last think left, put back afterwards
+    const int64_t think_nodes = node_count, think_qnodes = qnode_count;
+    const WallTime think_start = start_time;
+    const int think_result = game_result, think_depth = iteration_depth;
+    const int think_score = previous_root_score, think_ply = ply;
+    const Move think_reply = expected_reply;
+    node_count = open_nodes;
+    qnode_count = open_qnodes;
+    start_time = open_start;
+    game_result = result_none;
+    clock_disabled = false;
+    clock_unlimited = true;
+    ply = 0;
+
+    const int last_depth = depth_limit < max_iterations ? depth_limit : max_iterations;
+    for (iteration_depth = open_depth; iteration_depth <= last_depth; ++iteration_depth) {
+        const int saved_ep = ep_square;
+        stop_search = false; // the root's early returns for a finished game leave it
+        const Move move = root_search(iteration_depth);
+        ep_square = saved_ep;
+        // stopped by input: the next run starts this iteration again, with
+        // the table holding what it has searched so far
+        if (stop_search) break;
+        // a finished game: nothing to search
+        if (move.from == 0) {
+            open_finished = true;
+            iteration_depth = 0;
+            break;
+        }
+        accept_iteration();
+        reset_killer_scores();
+        // a mate, once its line has been shown, is as deep as it goes
+        if (std::abs(root_score) >= mate_threshold && iteration_depth >= first_posted_iteration) {
+            open_finished = true;
+            break;
+        }
+    }
+    if (iteration_depth > last_depth) {
+        open_finished = true;
+        iteration_depth = last_depth;
+    }
+    open_depth = iteration_depth;
+    open_nodes = node_count;
+    open_qnodes = qnode_count;
+
+    clock_unlimited = false;
+    node_count = think_nodes;
+    qnode_count = think_qnodes;
+    start_time = think_start;
+    game_result = think_result;
+    iteration_depth = think_depth;
+    previous_root_score = think_score;
+    expected_reply = think_reply;
+    ply = think_ply;
+    return open_finished;
+}
+
+bool open_search_finished() {
+    return open_finished;
+}
+
+void print_open_search_status() {
+    const int64_t elapsed = elapsed_centiseconds(open_start, get_wall_time());
+    const int left = open_finished ? 0 : open_root_moves - root_moves_searched;
+    std::printf("stat01: %ld %ld %d %d %d\n", static_cast<long>(elapsed),
+                static_cast<long>(open_nodes), open_depth, left < 0 ? 0 : left, open_root_moves);
 }
 
 void print_thinking(int score) {

@@ -18,6 +18,9 @@ extern int root_non_pawn_count;  // non_pawn_count at the start of the iteration
 extern bool stop_search;         // raised by the time and input check
 extern bool iteration_discarded; // the stop came during the first root move
 extern bool score_dropped;       // a new best root move fell 40 below the previous score
+extern int depth_limit;          // deepest iteration of every think ("sd"), 1..30
+extern int root_moves_searched;  // legal root moves finished in the running iteration
+extern Move expected_reply;      // the reply the last accepted line expects, or no_move
 
 extern Move pv_table[max_ply][max_ply]; // triangular principal-variation table
 extern int pv_length[max_ply];
@@ -34,5 +37,21 @@ Move iterate(int max_depth, bool timed);
 // think without the book and the clock: the node counters are zeroed, the
 // tables cleared and depths 1 to depth searched (the bench's entry point).
 Move search_fixed_depth(int depth);
+// A search without a clock (analysis, pondering): iterative deepening of the
+// current position up to depth_limit that stops as soon as input is waiting
+// (xboard mode) and can then go on from the iteration it was in. It keeps
+// its own start time and node counts, so that the last think's figures and
+// the game's result stay as they were.
+// Starts an open search of the current position: counters zero, the clock
+// from now, the ordering tables cleared, depth 1 next.
+void start_open_search();
+// Runs the open search until input is waiting or it has ended; true once it
+// has ended (its last depth, a mate found, or a finished game at the root).
+bool continue_open_search();
+// True when the open search has ended.
+bool open_search_finished();
+// Writes the open search's status line: "stat01: <centiseconds> <nodes>
+// <depth> <moves left> <total moves>".
+void print_open_search_status();
 // One thinking line for score (xboard or console form) on standard output.
 void print_thinking(int score);

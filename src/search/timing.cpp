@@ -9,6 +9,7 @@ int time_for_move = 0;
 bool may_extend_time = false;
 WallTime start_time = {0, 0};
 bool clock_disabled = false;
+bool clock_unlimited = false;
 
 void allocate_time() {
     if (moves_per_control != 0) {
@@ -68,8 +69,8 @@ int moves_to_go() {
 
 void check_time() {
     if (clock_disabled) return;
-    const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
-    if (elapsed >= time_for_move) {
+    const int64_t elapsed = clock_unlimited ? 0 : elapsed_centiseconds(start_time, get_wall_time());
+    if (!clock_unlimited && elapsed >= time_for_move) {
         if (!may_extend_time || !score_dropped) {
             stop_search = true;
             return;

@@ -7,11 +7,13 @@ extern int time_for_move;    // allotment of the current move, centiseconds
 extern bool may_extend_time; // the one doubling of time_for_move is still available
 extern WallTime start_time;  // taken by the driver just before think
 extern bool clock_disabled;  // fixed-depth searches: the check never stops the search
+extern bool clock_unlimited; // open searches: no allotment, only waiting input stops them
 
 // Sets time_for_move from the time-control state (and draws on time_bank).
 void allocate_time();
 // The divisor of the incremental mode: the number of moves assumed still to play.
 int moves_to_go();
 // Raises stop_search when the allotment is used up (doubling it once while
-// the root score is falling) or, in xboard mode, when input is waiting.
+// the root score is falling; never with clock_unlimited) or, in xboard mode,
+// when input is waiting.
 void check_time();

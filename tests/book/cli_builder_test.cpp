@@ -36,10 +36,10 @@ class CliBookTest : public BookDirTest {
     }
 
     // Runs a shell script in the test's directory, with the path of the
-    // built program as $0.
+    // program under test as $0.
     ProcessResult run_script(const std::string &script) {
         ProcessOptions options;
-        options.arguments = {"-c", script, KETRIL_BINARY};
+        options.arguments = {"-c", script, ketril_program()};
         options.working_directory = directory;
         options.timeout_ms = 120000;
         ProcessResult result = run_process("/bin/sh", options);
@@ -198,6 +198,9 @@ TEST_F(CliBookTest, StrayTokensAreReportedOnStandardOutput) {
 }
 
 TEST_F(CliBookTest, AFailedBuildLeavesTheOldBook) {
+    if (windows_under_test())
+        GTEST_SKIP() << "the temporary names hold the Windows process id, which the shell that "
+                        "takes them beforehand cannot know";
     const std::string old_book = count_bytes(0);
     write_bytes(directory + "/ketril.obk", old_book);
     // every name the temporary file could have is taken (by a directory)

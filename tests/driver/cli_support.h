@@ -28,7 +28,7 @@ inline const char help_text[] = "\n---------------------------------------------
 
 inline const char feature_line[] =
     "feature colors=1 myname=\"KetrilNR 1.4.4 ZQ by Tolvenar\" time=1 "
-    "variants=\"fairy,nightrider\" name=1 reuse=1 ping=1 draw=1 analyze=0 setboard=0 sigint=0 "
+    "variants=\"fairy,nightrider\" name=1 reuse=1 ping=1 draw=1 analyze=1 setboard=0 sigint=0 "
     "sigterm=0 ics=1 done=1\n";
 
 // What XBoard needs to hear after "variant fairy" in xboard mode: the

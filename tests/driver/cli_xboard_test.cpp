@@ -123,6 +123,8 @@ TEST(CliXboard, RepetitionsFollowTheRulesOfChess) {
 }
 
 TEST(CliXboard, InterruptIgnoredFromXboardOnOnly) {
+    if (windows_under_test())
+        GTEST_SKIP() << "SIGINT is POSIX: under Wine it would reach the launcher, not ketril.exe";
     ProcessOptions xboard = options_with_input("xboard\n");
     xboard.close_input = false;
     xboard.signal_number = SIGINT;

@@ -16,6 +16,7 @@
 #include "driver/loop.h"
 #include "driver/startup.h"
 #include "driver/takeback.h"
+#include "driver/thinking.h"
 #include "driver/turn.h"
 #include "position/makemove.h"
 #include "position/notation.h"
@@ -104,6 +105,9 @@ class DriverTest : public ::testing::Test {
         force_mode = false;
         edit_mode = false;
         illegal_position = false;
+        analyze_mode = false;
+        ponder_enabled = false;
+        depth_limit = max_iterations;
         engine_side = black;
         perft_depth = 4;
         input_line[0] = '\0';

@@ -133,20 +133,6 @@ std::string rules_position(const MoveList legal, int legal_count) {
     return text;
 }
 
-// No sequence of legal moves can mate: bare kings, or a king and one
-// bishop against a bare king. (A nightrider can still help to mate.)
-bool dead_position() {
-    int minor = 0;
-    for (int sq = first_square; sq <= last_square; ++sq) {
-        const int piece = board[sq];
-        if (piece == off_board || piece == empty || piece == white_king || piece == black_king)
-            continue;
-        if (piece != white_bishop && piece != black_bishop) return false;
-        ++minor;
-    }
-    return minor <= 1;
-}
-
 // ---------------------------------------------------------------- SAN
 
 char piece_letter(int piece) {

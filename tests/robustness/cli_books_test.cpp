@@ -48,6 +48,8 @@ struct BookCase {
     const char *name;
     BookShape shape;
     const char *error; // the whole of standard error
+    // ... where the Windows build says otherwise (nullptr: the same)
+    const char *windows_error = nullptr;
 };
 
 const char unreadable_count[] = "Error reading number of book entries from book!\n";
@@ -122,7 +124,8 @@ TEST_P(BookFile, TheEnginePlaysLegalMovesAndSaysSoOnce) {
     const ProcessResult result = run_ketril(options);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.err, c.error);
+    EXPECT_EQ(result.err,
+              windows_under_test() && c.windows_error != nullptr ? c.windows_error : c.error);
     const std::vector<std::string> moves = engine_moves(result.out);
     const std::vector<std::string> legal = legal_move_texts();
     ASSERT_EQ(moves.size(), 2u) << result.out;
@@ -138,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, BookFile,
     testing::Values(BookCase{"Missing", no_book,
                              "Couldn't open book file ketril.obk!\nProceeding without book.\n"},
-                    BookCase{"Directory", book_directory, unreadable_count},
+                    // Windows opens no directory as a file: the book is
+                    // missing, not unreadable
+                    BookCase{"Directory", book_directory, unreadable_count,
+                             "Couldn't open book file ketril.obk!\nProceeding without book.\n"},
                     BookCase{"Empty", empty_file, unreadable_count},
                     BookCase{"Truncated", truncated_book, unreadable_count},
                     BookCase{"CountTooLarge", count_too_large, unreadable_count},
@@ -252,13 +258,15 @@ TEST(CliBadPgn, ABookThatCannotBeWrittenLeavesTheOldOne) {
     // The builder writes beside the book and renames. Where the disk takes
     // no more (a file-size limit below the book's size) the write fails and
     // says so; the program is not ended silently by SIGXFSZ.
+    if (windows_under_test())
+        GTEST_SKIP() << "ulimit -f and SIGXFSZ are POSIX; Windows has no file-size limit";
     BuildRun run;
     run.directory = make_temp_directory();
     write_file(run.directory + "/ketril.obk", old_book);
     // a book of some 76 kB, more than 50 blocks of 512 or 1024 bytes
     write_file(run.directory + "/games.pgn", read_file(KETRIL_SOURCE_DIR "/data/selfplay.pgn"));
     ProcessOptions options;
-    options.arguments = {"-c", "ulimit -f 50 && exec \"$0\" -mbook games.pgn 20", KETRIL_BINARY};
+    options.arguments = {"-c", "ulimit -f 50 && exec \"$0\" -mbook games.pgn 20", ketril_program()};
     options.working_directory = run.directory;
     const ProcessResult result = run_process("/bin/sh", options);
     EXPECT_EQ(result.term_signal, 0);
@@ -275,7 +283,8 @@ TEST(CliBadPgn, ABookThatCannotBeWrittenLeavesTheOldOne) {
 
 TEST(CliBadPgn, APgnThatCannotBeReadKeepsTheOldBook) {
     // opening a directory succeeds, reading it fails: that is an error, not
-    // an empty collection, and the old book stays as it was
+    // an empty collection, and the old book stays as it was (Windows refuses
+    // to open a directory as a file at all)
     BuildRun run;
     run.directory = make_temp_directory();
     write_file(run.directory + "/ketril.obk", old_book);
@@ -287,7 +296,8 @@ TEST(CliBadPgn, APgnThatCannotBeReadKeepsTheOldBook) {
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.term_signal, 0);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "Couldn't read file games.pgn!\n");
+    EXPECT_EQ(result.err, windows_under_test() ? "Couldn't open file games.pgn!\n"
+                                               : "Couldn't read file games.pgn!\n");
     EXPECT_EQ(read_file(run.directory + "/ketril.obk"), old_book);
     EXPECT_EQ(list_directory(run.directory), (std::vector<std::string>{"games.pgn", "ketril.obk"}));
     remove_tree(run.directory);

@@ -141,8 +141,12 @@ TEST(CliBadInput, XboardIgnoresInterruptsAndSendsGameendLinesCut) {
     ASSERT_TRUE(write_file(options.working_directory + "/gameend.txt",
                            std::string(400, 'g') + "\n" + binary_line + "\n\n skipped\nthanks\n"));
     options.input = "xboard\n";
-    options.signal_number = SIGINT;
-    options.signal_after_ms = 2500;
+    // (a POSIX signal: under Wine it would reach the launcher, not ketril.exe,
+    // so the Windows build gets the game-end lines alone)
+    if (!windows_under_test()) {
+        options.signal_number = SIGINT;
+        options.signal_after_ms = 2500;
+    }
     options.steps = {{3500, "result 1/2-1/2 {x}\nping 9\n"}};
     const ProcessResult result = run_ketril(options);
     EXPECT_EQ(result.exit_code, 0);

@@ -38,7 +38,7 @@ std::vector<std::string> engine_command() {
         for (std::string word; in >> word;)
             words.push_back(word);
     }
-    if (!words.empty()) words.push_back(KETRIL_BINARY);
+    if (!words.empty()) words.push_back(ketril_program());
     return words; // empty: the built ketril itself
 }
 

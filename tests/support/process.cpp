@@ -5,12 +5,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 static long now_ms() {
@@ -196,8 +198,71 @@ ProcessResult run_process(const std::string &path, const ProcessOptions &options
     return result;
 }
 
+// The words of KETRIL_UNDER_TEST; empty when it is not set.
+static std::vector<std::string> command_under_test() {
+    std::vector<std::string> words;
+    const char *setting = getenv("KETRIL_UNDER_TEST");
+    if (setting == nullptr) return words;
+    std::string word;
+    for (const char *c = setting;; ++c) {
+        if (*c == '\0' || *c == ' ' || *c == '\t') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+            if (*c == '\0') break;
+        } else {
+            word += *c;
+        }
+    }
+    return words;
+}
+
+bool windows_under_test() {
+    const std::vector<std::string> words = command_under_test();
+    if (words.empty()) return false;
+    std::string last = words.back();
+    for (char &c : last)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return last.size() > 4 && last.compare(last.size() - 4, 4, ".exe") == 0;
+}
+
+// The wrapper's folder, removed when the test program ends.
+static std::string wrapper_directory;
+static void remove_wrapper() {
+    if (!wrapper_directory.empty()) remove_directory_tree(wrapper_directory);
+}
+
+// A shell script that runs the command of KETRIL_UNDER_TEST with its own
+// arguments, each word quoted for the shell; empty when it cannot be made.
+static std::string make_wrapper(const std::vector<std::string> &words) {
+    wrapper_directory = make_temp_directory();
+    if (wrapper_directory.empty()) return std::string();
+    atexit(remove_wrapper);
+    std::string script = "#!/bin/sh\nexec";
+    for (const std::string &word : words) {
+        script += " '";
+        for (char c : word)
+            script += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        script += "'";
+    }
+    script += " \"$@\"\n";
+    const std::string path = wrapper_directory + "/ketril-under-test";
+    FILE *file = fopen(path.c_str(), "w");
+    if (file == nullptr) return std::string();
+    const bool written = fputs(script.c_str(), file) >= 0;
+    if (fclose(file) != 0 || !written || chmod(path.c_str(), 0755) != 0) return std::string();
+    return path;
+}
+
+const std::string &ketril_program() {
+    static const std::string program = [] {
+        const std::vector<std::string> words = command_under_test();
+        return words.empty() ? std::string(KETRIL_BINARY) : make_wrapper(words);
+    }();
+    return program;
+}
+
 ProcessResult run_ketril(const ProcessOptions &options) {
-    return run_process(KETRIL_BINARY, options);
+    return run_process(ketril_program(), options);
 }
 
 ProcessResult run_ketril(const std::string &input, const std::vector<std::string> &arguments) {

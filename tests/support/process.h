@@ -37,6 +37,17 @@ struct ProcessResult {
     long elapsed_ms = 0;       // milliseconds from the start until the child was reaped
 };
 
+// The program the black-box tests start: the built ketril, or, when the
+// environment variable KETRIL_UNDER_TEST holds a command (words split at
+// blanks, e.g. "wine /x/pipe_host.exe /x/ketril.exe" for the Windows build),
+// a small shell script, made once per test process, that runs that command
+// with the arguments it is given. That one setting moves every test that runs
+// the real program over to another build.
+const std::string &ketril_program();
+// True when the program under test is the Windows build (the command of
+// KETRIL_UNDER_TEST ends in an .exe): the one place that says so, for the
+// tests that need what Windows has not (POSIX signals, ulimit -f) to skip.
+bool windows_under_test();
 // Runs the program at path with the given options.
 ProcessResult run_process(const std::string &path, const ProcessOptions &options);
 // Runs the built ketril.

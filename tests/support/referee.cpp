@@ -1,6 +1,7 @@
 // The referee: engine processes through pipes, games between them checked
 // move by move on the library's board, and a soak runner over worker processes.
 #include "referee.h"
+#include "process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -49,6 +50,8 @@ bool claim_fits(GameOutcome claim) {
         return fifty_count > 100;
     case outcome_repetition:
         return is_threefold_repetition();
+    case outcome_dead_position:
+        return dead_position();
     case outcome_white_mates:
     case outcome_black_mates:
     case outcome_stalemate:
@@ -97,7 +100,7 @@ bool start_engine(EngineProcess *engine, const std::vector<std::string> &command
                   const std::string &directory, const std::string &error_file) {
     signal(SIGPIPE, SIG_IGN); // an engine that dies must not take the referee with it
     std::vector<std::string> words = command;
-    if (words.empty()) words.push_back(KETRIL_BINARY);
+    if (words.empty()) words.push_back(ketril_program());
     std::vector<char *> argv;
     for (std::string &word : words)
         argv.push_back(word.data());
@@ -252,6 +255,7 @@ GameOutcome claimed_outcome(const std::string &line) {
     if (line == "1/2-1/2 {Stalemate}") return outcome_stalemate;
     if (line == "1/2-1/2 {Fifty move rule}") return outcome_fifty_moves;
     if (line == "1/2-1/2 {3 fold repetition}") return outcome_repetition;
+    if (line == "1/2-1/2 {Insufficient material}") return outcome_dead_position;
     return outcome_fault;
 }
 
@@ -263,13 +267,32 @@ GameOutcome position_outcome() {
     }
     if (fifty_count > 100) return outcome_fifty_moves;
     if (is_threefold_repetition()) return outcome_repetition;
+    if (dead_position()) return outcome_dead_position;
     return outcome_move_limit;
+}
+
+bool dead_position() {
+    int nightriders = 0;
+    int bishops[2] = {0, 0}; // by square colour: 0 dark, 1 light
+    for (int rank = 0; rank < 8; ++rank)
+        for (int file = 0; file < 8; ++file) {
+            const int piece = board[square_of(file, rank)];
+            if (piece == empty || piece == white_king || piece == black_king) continue;
+            if (piece == white_knight || piece == black_knight)
+                ++nightriders;
+            else if (piece == white_bishop || piece == black_bishop)
+                ++bishops[(file + rank) % 2];
+            else
+                return false; // a pawn, a rook or a queen
+        }
+    if (nightriders > 0) return nightriders == 1 && bishops[0] + bishops[1] == 0;
+    return bishops[0] == 0 || bishops[1] == 0;
 }
 
 const char *outcome_name(GameOutcome outcome) {
     static const char *const names[game_outcome_count] = {
-        "white mates", "black mates", "stalemate", "fifty moves",
-        "repetition",  "move limit",  "fault"};
+        "white mates", "black mates",   "stalemate",  "fifty moves",
+        "repetition",  "dead position", "move limit", "fault"};
     return outcome >= 0 && outcome < game_outcome_count ? names[outcome] : "?";
 }
 
