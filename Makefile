@@ -167,14 +167,28 @@ format-check:
 	./scripts/check-format
 
 # Windows (x86-64), cross-built with Debian's mingw-w64 into $(WINDOWS_DIR):
-# ketril.exe, linked statically, and the tests' own launcher pipe_host.exe.
+# ketril.exe, linked statically, the tests' own launcher pipe_host.exe and
+# bench/ketril_train.exe (the bench positions, perft and a self-play game,
+# each count checked). make windows-dist packs ketril.exe with the book built
+# from the shipped games and a text on running it in WinBoard.
 WINDOWS_DIR ?= build-windows
 WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
+VERSION := $(shell sed -n 's/^project.KetrilNR VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+WINDOWS_DIST = ketril-$(VERSION)-windows-x86_64
 windows:
 	@./scripts/install-deps g++-mingw-w64-x86-64
 	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
-	  -DKETRIL_BUILD_TESTS=OFF -DKETRIL_BUILD_BENCH=OFF
+	  -DKETRIL_BUILD_TESTS=OFF -DKETRIL_BUILD_BENCH=ON
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+windows-dist: windows book
+	@./scripts/install-deps zip
+	rm -rf $(WINDOWS_DIR)/$(WINDOWS_DIST) $(WINDOWS_DIR)/$(WINDOWS_DIST).zip
+	mkdir -p $(WINDOWS_DIR)/$(WINDOWS_DIST)
+	cp $(WINDOWS_DIR)/ketril.exe $(BUILD_DIR)/ketril.obk $(WINDOWS_DIR)/$(WINDOWS_DIST)/
+	sed 's/$$/\r/' doc/windows.txt > $(WINDOWS_DIR)/$(WINDOWS_DIST)/README.txt
+	cd $(WINDOWS_DIR) && zip -q -r -X $(WINDOWS_DIST).zip $(WINDOWS_DIST)
+	@echo "$(WINDOWS_DIR)/$(WINDOWS_DIST).zip"
 
 # The black-box tests (label blackbox: every test that runs the real program)
 # once more, against the Windows build under Wine: KETRIL_UNDER_TEST makes the
@@ -191,6 +205,7 @@ test-windows: build windows
 	$(WINE_ENV) timeout 600 wineserver -w
 	cd $(BUILD_DIR) && $(WINE_ENV) KETRIL_UNDER_TEST="$(WINDOWS_UNDER_TEST)" \
 	  ctest -j $(JOBS) -L blackbox --output-on-failure
+	cd $(WINDOWS_DIR) && $(WINE_ENV) timeout 600 wine bench/ketril_train.exe
 	$(MAKE) --no-print-directory test-windows-unit
 	$(MAKE) --no-print-directory test-windows-integration
 

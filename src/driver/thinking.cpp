@@ -73,6 +73,10 @@ void note_expected_reply() {
     reply_position = current_position();
 }
 
+Move reply_expected_here() {
+    return same_position(current_position(), reply_position) ? reply_move : no_move;
+}
+
 bool may_ponder() {
     return ponder_enabled && xboard_mode && !analyze_mode && !force_mode && !edit_mode &&
            !illegal_position && side_to_move != engine_side && game_result == result_none &&

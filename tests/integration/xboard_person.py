@@ -12,7 +12,8 @@ the same game, chooses them, so they are always legal. The session:
   2. New Game (Ctrl-N), Machine White (Ctrl-W): KetrilNR plays White; the
      person plays Black and resigns.
   3. New Game, Edit Position (Shift-Ctrl-E): pieces are dragged away and
-     moved, then Machine White: KetrilNR plays White from that position.
+     moved, then Machine White: XBoard sends the position with "setboard"
+     and KetrilNR plays White from it.
   4. New Game, Edit Game (Ctrl-E): both sides' moves, clicked, with an
      en-passant capture and castling, and promotions to a nightrider typed on
      the board (the engine checks each); then Machine White.
@@ -436,17 +437,10 @@ class Session:
         self.drag("e7", "e5")
         mark = len(self.log_lines())
         self.key("ctrl+w")
-        self.wait_log(r">first : \.$", 10, after=mark)
-        edit = []
-        lines = self.log_lines()
-        start = max(i for i in range(mark, len(lines)) if lines[i].endswith(">first : edit"))
-        for line in lines[start:]:
-            text = line.split(">first : ", 1)[-1]
-            edit.append(text)
-            if text == ".":
-                break
+        # the engine asked for setboard: XBoard sends the position as a FEN
+        line = self.wait_log(r">first : setboard \S", 10, after=mark)
         self.helper_new()
-        self.tell("\n".join(edit))
+        self.tell("setboard " + line.split(">first : setboard ", 1)[1])
         self.moves = []
         for _ in range(3):
             self.engine_moves()
