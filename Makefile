@@ -17,7 +17,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build profile-build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-unit test-windows-integration
+.PHONY: all build profile-build run test test-sanitize bench book tablebases deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-unit test-windows-integration
 
 all: build
 
@@ -88,6 +88,25 @@ book: $(BUILD_DIR)/Makefile
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ketril
 	cd $(BUILD_DIR) && ./ketril -mbook $(CURDIR)/data/selfplay.pgn
 
+# The endgame tables (*.ktb) into the build directory, where `make run`
+# starts the engine: every ending of three and four men (pawnless, and with
+# one pawn), built by retrograde analysis and checked position by position.
+# TABLEBASE_MEN=5 adds the five-man tables. They are built again only when
+# the generator changed or a table is missing (tablebases.stamp records the
+# last complete run).
+TABLEBASE_MEN  ?= 4
+TABLEBASE_JOBS ?= $(JOBS)
+tablebases: $(BUILD_DIR)/Makefile
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ketril_tbgen
+	@cd $(BUILD_DIR) && if [ -f tablebases.stamp ] && [ tablebases.stamp -nt ketril_tbgen ] \
+	    && [ "$$(cat tablebases.stamp)" = "$(TABLEBASE_MEN)" ] \
+	    && [ "$$(ls *.ktb 2>/dev/null | wc -l)" = "$$(./ketril_tbgen -count $(TABLEBASE_MEN))" ]; then \
+	  echo "The tables in $(BUILD_DIR) are up to date."; \
+	else \
+	  rm -f tablebases.stamp && ./ketril_tbgen -j $(TABLEBASE_JOBS) -men $(TABLEBASE_MEN) \
+	    && echo $(TABLEBASE_MEN) > tablebases.stamp; \
+	fi
+
 # Robustness. make fuzz: every fuzz target (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, built by clang) for FUZZ_SECONDS seconds, all at
 # once, FUZZ_WORKERS processes each. make soak: SOAK_GAMES self-play games
@@ -119,10 +138,10 @@ valgrind: deps
 	cmake --build $(VALGRIND_DIR) -j $(JOBS) --target ketril ketril_robustness_tests
 	tests/robustness/valgrind-check $(VALGRIND_DIR)
 
-# The program, its manual page, the opening book and the entry for XBoard's
+# The program, its manual page, the opening book, the endgame tables and the entry for XBoard's
 # engine list, under $(DESTDIR)$(PREFIX): bin/, share/man/man6/,
 # share/games/ketril/, share/games/plugins/xboard/.
-install: build book
+install: build book tablebases
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # KetrilNR against Fairy-Max inside XBoard under a headless X server, both
@@ -142,19 +161,21 @@ match: build
 # colours, GAUNTLET_JOBS games at once (one core for each engine), and writes
 # $(BUILD_DIR)/gauntlet/games.pgn and report.txt: score, Elo with its 95%
 # interval, time and depth per move, draws from won positions.
+# GAUNTLET_PONDER=1: both engines ponder (think on the other's time).
 GAUNTLET_GAMES  ?= 200
 GAUNTLET_JOBS   ?= 6
 GAUNTLET_TC     ?= 10
 GAUNTLET_INC    ?= 0.1
 GAUNTLET_KETRIL ?= $(BUILD_DIR)/ketril
 GAUNTLET_OUT    ?= $(BUILD_DIR)/gauntlet
+GAUNTLET_PONDER ?= 0
 gauntlet: build
 	@./scripts/install-deps fairymax
 	$(BUILD_DIR)/tests/ketril_gauntlet --ketril $(GAUNTLET_KETRIL) \
 	  --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
 	  --opponent-ini tests/integration/fairymax-nightrider.ini \
 	  --openings tests/gauntlet/openings.txt --games $(GAUNTLET_GAMES) --jobs $(GAUNTLET_JOBS) \
-	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --out $(GAUNTLET_OUT)
+	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --ponder $(GAUNTLET_PONDER) --out $(GAUNTLET_OUT)
 
 # Formatting is mechanical: .clang-format decides. make format rewrites the
 # files that differ, make format-check (run by CI) lists them and fails.
@@ -197,7 +218,7 @@ windows-dist: windows book
 # (see tests/windows/pipe_host.cpp). The Wine prefix is made once, before the
 # tests run in parallel, in $(WINE_PREFIX).
 WINE_PREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine
-WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all
+WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINDOWS_UNDER_TEST = wine $(CURDIR)/$(WINDOWS_DIR)/tests/windows/pipe_host.exe $(CURDIR)/$(WINDOWS_DIR)/ketril.exe
 test-windows: build windows
 	@./scripts/install-deps wine wine64
