@@ -10,6 +10,7 @@
 #include "position/notation.h"
 #include "position/position.h"
 #include "support/moves.h"
+#include "support/outcome.h"
 #include "support/setup.h"
 
 namespace {
@@ -48,6 +49,7 @@ TEST(DeadPosition, LibraryAndRefereeAgree) {
         EXPECT_EQ(men_on_board(), c.men) << c.placement;
         EXPECT_EQ(is_dead_position(), c.dead) << c.placement;
         EXPECT_EQ(dead_position(), c.dead) << c.placement;
+        EXPECT_EQ(position_outcome() == outcome_dead_position, c.dead) << c.placement;
     }
 }
 

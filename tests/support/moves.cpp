@@ -43,21 +43,3 @@ bool play_game_move(const char *text) {
     make_game_move(move);
     return true;
 }
-
-bool dead_position() {
-    int nightriders = 0;
-    int bishops[2] = {0, 0}; // by square colour: 0 dark, 1 light
-    for (int rank = 0; rank < 8; ++rank)
-        for (int file = 0; file < 8; ++file) {
-            const int piece = board[square_of(file, rank)];
-            if (piece == empty || piece == white_king || piece == black_king) continue;
-            if (piece == white_knight || piece == black_knight)
-                ++nightriders;
-            else if (piece == white_bishop || piece == black_bishop)
-                ++bishops[(file + rank) % 2];
-            else
-                return false; // a pawn, a rook or a queen
-        }
-    if (nightriders > 0) return nightriders == 1 && bishops[0] + bishops[1] == 0;
-    return bishops[0] == 0 || bishops[1] == 0;
-}

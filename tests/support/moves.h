@@ -16,8 +16,3 @@ std::string text_of(Move move);
 // made and followed by rebuild_piece_list. False, with nothing played, when
 // it is no legal move of the position.
 bool play_game_move(const char *text);
-// Whether the board holds a dead position, read square by square (not from
-// the library's piece sets): bare kings; a king and one nightrider against a
-// bare king, where no checkmate position exists; kings and bishops alone with
-// every bishop on squares of one colour.
-bool dead_position();
