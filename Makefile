@@ -230,6 +230,8 @@ WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES="mscore
 WINDOWS_UNDER_TEST = wine $(CURDIR)/$(WINDOWS_DIR)/tests/windows/pipe_host.exe $(CURDIR)/$(WINDOWS_DIR)/ketril.exe
 test-windows: build windows
 	@./scripts/install-deps wine wine64
+	tests/windows/check-dlls $(WINDOWS_DIR)/ketril.exe $(WINDOWS_DIR)/tests/windows/pipe_host.exe \
+	  $(WINDOWS_DIR)/bench/ketril_train.exe
 	$(WINE_ENV) timeout 600 wineboot -i
 	$(WINE_ENV) timeout 600 wineserver -w
 	cd $(BUILD_DIR) && $(WINE_ENV) KETRIL_UNDER_TEST="$(WINDOWS_UNDER_TEST)" \
