@@ -83,7 +83,7 @@ inline void prefetch_child(const Move &move) {
     const int advance = move.to - move.from;
     if ((mover == white_pawn || mover == black_pawn) && (advance == 24 || advance == -24))
         key ^= ep_keys[move.from + advance / 2].low;
-    __builtin_prefetch(&hash_table[key & hash_mask]);
+    prefetch_hash_entry(key);
 }
 
 // The line of this ply becomes the move followed by the line of the next ply.

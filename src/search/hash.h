@@ -91,10 +91,15 @@ inline void retag_hash_slot() {
     hash_tags[position_key.low & hash_mask] = hash_tag_of(hash_slot().key_low);
 }
 
-// Starts loading the current position's entry into the cache, so that the
-// probe at the next node does not wait for memory.
+// Starts loading the entry of a key_low and its tag into the cache, so that
+// the probe does not wait for memory; the tag is read first.
+inline void prefetch_hash_entry(uint32_t key_low) {
+    __builtin_prefetch(&hash_tags[key_low & hash_mask]);
+    __builtin_prefetch(&hash_table[key_low & hash_mask]);
+}
+// The same for the current position, whose probe comes at the next node.
 inline void prefetch_hash_slot() {
-    __builtin_prefetch(&hash_slot());
+    prefetch_hash_entry(position_key.low);
 }
 
 // Probes the entry of the current position (at the current ply) for a node

@@ -198,7 +198,24 @@ TEST_F(DriverTest, HardAndEasySwitchPondering) {
     EXPECT_TRUE(ponder_enabled); // "new" leaves it as it is
 }
 
+// Standard input as an open pipe with nothing in it, for as long as it
+// lives: no line is waiting, whatever the test program's own input is.
+struct QuietInput {
+    int saved = dup(STDIN_FILENO);
+    int pipe_ends[2] = {-1, -1};
+    QuietInput() {
+        if (pipe(pipe_ends) == 0) dup2(pipe_ends[0], STDIN_FILENO);
+    }
+    ~QuietInput() {
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+    }
+};
+
 TEST_F(EngineTest, APonderPlaysTheExpectedReplyAndTakesItBack) {
+    QuietInput quiet;
     xboard_mode = true;
     post_thinking = true;
     ponder_enabled = true;
@@ -243,6 +260,11 @@ TEST_F(EngineTest, APonderPlaysTheExpectedReplyAndTakesItBack) {
     EXPECT_FALSE(may_ponder());
     ponder_enabled = true;
     ASSERT_TRUE(play_game_move(reply.c_str()));
+    EXPECT_FALSE(may_ponder());
+    ASSERT_TRUE(take_back_moves(1));
+    ASSERT_TRUE(may_ponder());
+    // nor while a line is waiting: it is read first
+    ASSERT_EQ(write(quiet.pipe_ends[1], "ping 1\n", 7), 7);
     EXPECT_FALSE(may_ponder());
 }
 

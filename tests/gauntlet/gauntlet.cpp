@@ -60,6 +60,7 @@ struct Options {
     int base_ms = 10000;
     int inc_ms = 100;
     int max_plies = 600; // a longer game is stopped as a draw
+    bool ponder = false; // both engines think on the other's time ("hard")
 };
 
 enum Termination : int {
@@ -286,7 +287,7 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
     for (int side = 0; side < 2; ++side) {
         std::string setup = "new\n";
         if (!seat[side]->ketril) setup += "variant nightrider\n";
-        setup += "force\neasy\npost\n";
+        setup += options.ponder ? "force\nhard\npost\n" : "force\neasy\npost\n";
         setup += level;
         send_text(&seat[side]->process, setup);
     }
@@ -317,6 +318,7 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
 
     long clock[2] = {options.base_ms, options.base_ms};
     bool playing[2] = {false, false};
+    std::string line_read;
     std::string forwarded;
     for (;;) {
         MoveList legal;
@@ -340,6 +342,11 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
 
         const int mover = side_to_move;
         Engine *engine = seat[mover];
+        // What a pondering engine wrote on the other's time belongs to no
+        // move of its own: its clock and its depth count from the move sent.
+        if (options.ponder)
+            while (read_engine_line(&engine->process, &line_read, 0)) {
+            }
         std::string text = "time " + std::to_string(clock[mover] / 10) + "\notim " +
                            std::to_string(clock[mover ^ 1] / 10) + "\n";
         if (!forwarded.empty()) text += forwarded + "\n";
@@ -620,6 +627,7 @@ std::string report_text(const std::vector<GameResult> &games, const Options &opt
     add("%s vs %s, %g s + %g s, %d games (+%d =%d -%d)\n", options.label.c_str(),
         options.opponent_name.c_str(), options.base_ms / 1000.0, options.inc_ms / 1000.0, n, wins,
         draws, losses);
+    add("Pondering: %s\n", options.ponder ? "both engines" : "off");
     if (n > 0) {
         const double s = (wins + 0.5 * draws) / n;
         const double variance =
@@ -743,7 +751,7 @@ int usage() {
                  "usage: ketril_gauntlet --ketril BINARY --openings FILE [--out DIR] [--games N]\n"
                  "         [--first N] [--jobs N] [--tc SECONDS] [--inc SECONDS] [--max-plies N]\n"
                  "         [--opponent PROGRAM] [--opponent-ini FILE] [--opponent-hash N]\n"
-                 "         [--label NAME]\n");
+                 "         [--label NAME] [--ponder 0|1]\n");
     return 2;
 }
 
@@ -781,6 +789,8 @@ int main(int argc, char **argv) {
             options.opponent_hash = std::atoi(v.c_str());
         else if (a == "--label")
             options.label = v;
+        else if (a == "--ponder")
+            options.ponder = v == "1";
         else
             return usage();
     }

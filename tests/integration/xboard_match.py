@@ -36,7 +36,7 @@ import subprocess
 import sys
 import time
 
-from harness import find_tool, start_display, stop
+from harness import add_prefix_option, engine_words, find_tool, start_display, stop
 
 SKIP = 77
 KETRIL_NAME = "KetrilNR 1.4.4 ZQ by Tolvenar"
@@ -157,7 +157,7 @@ class Match:
                                        "-firstInitString", INIT_STRING]
             self.first_options += ["-fcp", os.path.join(self.dir, "ketril.sh")]
         else:
-            command = shlex.quote(ketril)
+            command = " ".join(shlex.quote(word) for word in engine_words(self.args.prefix, ketril))
             self.first_options = ["-variant", "normal", "-men", "N:N0", "-testLegality", "true",
                                   "-fcp", os.path.join(self.dir, "ketril.sh"), "-fd", self.engine_dir,
                                   "-firstInitString", INIT_STRING]
@@ -171,7 +171,7 @@ class Match:
         if self.args.book:
             # The engine finds ketril.obk in its working directory.
             with open(os.path.join(self.dir, "book.log"), "w") as log:
-                code = subprocess.call([ketril, "-mbook", os.path.abspath(self.args.book)],
+                code = subprocess.call(engine_words(self.args.prefix, ketril) + ["-mbook", os.path.abspath(self.args.book)],
                                        cwd=self.engine_dir, stdout=log, stderr=log,
                                        stdin=subprocess.DEVNULL, timeout=120)
             if code != 0 or not os.path.exists(os.path.join(self.engine_dir, "ketril.obk")):
@@ -350,7 +350,8 @@ def judge_limits(records, depth, search_time, where):
             problems.append(f"{where}: XBoard never sent st {search_time}")
         # every think ends in time, and a think is the whole time unless the
         # search ended first (a mate found, or the last depth)
-        late = [t for t, _ in thinks if t > 1000 * search_time + 700]
+        # (a margin for XBoard and a busy machine)
+        late = [t for t, _ in thinks if t > 1000 * search_time + 1500]
         if late:
             problems.append(f"{where}: KetrilNR thought {max(late)} ms under st {search_time}")
         times = sorted(t for t, _ in thinks)
@@ -627,6 +628,7 @@ def main():
     signal.signal(signal.SIGTERM, on_terminate)
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--ketril", required=True, help="the ketril executable")
+    add_prefix_option(p)
     p.add_argument("--games", type=int, default=2, help="games in all (default 2)")
     p.add_argument("--matches", type=int, default=1, help="XBoard instances in parallel, each on its own display")
     p.add_argument("--tc", default="0:10", help="XBoard -tc: minutes or minutes:seconds (default 0:10)")

@@ -53,7 +53,7 @@ import sys
 import time
 import zlib
 
-from harness import find_tool, start_display, stop
+from harness import add_prefix_option, engine_words, find_tool, start_display, stop
 
 SKIP = 77
 TOOLS = {"xboard": ["/usr/games/xboard", "xboard"], "Xvfb": ["/usr/bin/Xvfb", "Xvfb"],
@@ -201,7 +201,7 @@ class Session:
         if self.args.book:
             # the shipped book, as `make run` gives it to a person
             with open(os.path.join(self.out, "book.log"), "w") as log:
-                subprocess.run([os.path.abspath(self.args.ketril), "-mbook", os.path.abspath(self.args.book)],
+                subprocess.run(engine_words(self.args.prefix, self.args.ketril) + ["-mbook", os.path.abspath(self.args.book)],
                                cwd=os.path.join(self.out, "engine"), stdout=log, stderr=log,
                                stdin=subprocess.DEVNULL, timeout=120, check=True)
         self.xvfb, number = start_display(self.tools["Xvfb"], os.path.join(self.out, "xvfb.log"),
@@ -211,7 +211,8 @@ class Session:
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display, HOME=os.path.join(self.out, "home"))
         # The person's side of the board is played by a second KetrilNR.
-        self.helper = subprocess.Popen([os.path.abspath(self.args.ketril)], stdin=subprocess.PIPE,
+        engine = engine_words(self.args.prefix, self.args.ketril)
+        self.helper = subprocess.Popen(engine, stdin=subprocess.PIPE,
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                        cwd=os.path.join(self.out, "engine"), text=True, bufsize=1)
         self.helper_pending = ""
@@ -221,7 +222,8 @@ class Session:
         # XBoard as the README starts it, plus a plain board (no wood texture,
         # no move highlights) whose squares a screenshot can read, and the
         # records this test judges from.
-        command = [self.tools["xboard"], "-fcp", os.path.abspath(self.args.ketril),
+        # (XBoard splits the engine's command line at blanks itself)
+        command = [self.tools["xboard"], "-fcp", " ".join(engine),
                    "-fd", os.path.join(self.out, "engine"), "-variant", "fairy", "-testLegality", "true",
                    "-tc", "0:40", "-mps", "40",
                    "-useBoardTexture", "false", "-lightSquareColor", "#%02X%02X%02X" % LIGHT,
@@ -680,6 +682,7 @@ def judge(session, check_tool):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ketril", required=True)
+    add_prefix_option(parser)
     parser.add_argument("--check", required=True, help="the ketril_pgn_check program")
     parser.add_argument("--out", required=True)
     parser.add_argument("--screenshot", help="where to keep a picture of the board")
