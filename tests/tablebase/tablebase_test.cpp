@@ -268,7 +268,12 @@ TEST_F(TablebaseFiles, TheProbeAnswersForEitherColourAndOnlyWithoutCastling) {
     std::string report = init_tables();
     // KBvK and the rest were not written: one line says so
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
-    EXPECT_NE(report.find("missing"), std::string::npos) << report;
+    // the five-man table is not missed while only four-man ones are there
+    int up_to_four = 0;
+    for (int i = 0; i < tb_spec_count; ++i)
+        up_to_four += tb_specs[i].men <= 4;
+    std::string missing = std::to_string(up_to_four - 5) + " of ";
+    EXPECT_NE(report.find(missing), std::string::npos) << report;
     EXPECT_EQ(tablebase_men(), 4);
     struct Case {
         const char *placement;
