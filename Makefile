@@ -139,8 +139,8 @@ valgrind: deps
 	tests/robustness/valgrind-check $(VALGRIND_DIR)
 
 # The program, its manual page, the opening book, the endgame tables that
-# `make tablebases` built (it takes minutes, so install does not start it) and the entry for XBoard's
-# engine list, under $(DESTDIR)$(PREFIX): bin/, share/man/man6/,
+# `make tablebases` built (it takes minutes, so install does not start it)
+# and the entry for XBoard's engine list, under $(DESTDIR)$(PREFIX): bin/, share/man/man6/,
 # share/games/ketril/, share/games/plugins/xboard/.
 install: build book
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
