@@ -17,7 +17,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build profile-build run test test-sanitize bench book tablebases deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows
+.PHONY: all build profile-build run test test-sanitize bench book tablebases deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-unit test-windows-integration
 
 all: build
 
@@ -162,19 +162,29 @@ match: build
 # colours, GAUNTLET_JOBS games at once (one core for each engine), and writes
 # $(BUILD_DIR)/gauntlet/games.pgn and report.txt: score, Elo with its 95%
 # interval, time and depth per move, draws from won positions.
+# GAUNTLET_PONDER=1: both engines ponder (think on the other's time).
 GAUNTLET_GAMES  ?= 200
 GAUNTLET_JOBS   ?= 6
 GAUNTLET_TC     ?= 10
 GAUNTLET_INC    ?= 0.1
 GAUNTLET_KETRIL ?= $(BUILD_DIR)/ketril
 GAUNTLET_OUT    ?= $(BUILD_DIR)/gauntlet
+GAUNTLET_PONDER ?= 0
+# KetrilNR's endgame tables: GAUNTLET_TABLES names a folder of table files,
+# linked into each game's folder (empty: none); GAUNTLET_KETRIL_ARGS adds
+# command-line words ("-tables off"); GAUNTLET_LABEL names it in the report.
+GAUNTLET_TABLES      ?=
+GAUNTLET_KETRIL_ARGS ?=
+GAUNTLET_LABEL       ?= KetrilNR
 gauntlet: build
 	@./scripts/install-deps fairymax
 	$(BUILD_DIR)/tests/ketril_gauntlet --ketril $(GAUNTLET_KETRIL) \
+	  $(if $(GAUNTLET_TABLES),--tables $(GAUNTLET_TABLES)) \
+	  $(if $(GAUNTLET_KETRIL_ARGS),--ketril-args "$(GAUNTLET_KETRIL_ARGS)") --label "$(GAUNTLET_LABEL)" \
 	  --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
 	  --opponent-ini tests/integration/fairymax-nightrider.ini \
 	  --openings tests/gauntlet/openings.txt --games $(GAUNTLET_GAMES) --jobs $(GAUNTLET_JOBS) \
-	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --out $(GAUNTLET_OUT)
+	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --ponder $(GAUNTLET_PONDER) --out $(GAUNTLET_OUT)
 
 # Formatting is mechanical: .clang-format decides. make format rewrites the
 # files that differ, make format-check (run by CI) lists them and fails.
@@ -217,15 +227,43 @@ windows-dist: windows book
 # (see tests/windows/pipe_host.cpp). The Wine prefix is made once, before the
 # tests run in parallel, in $(WINE_PREFIX).
 WINE_PREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine
-WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all
+WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINDOWS_UNDER_TEST = wine $(CURDIR)/$(WINDOWS_DIR)/tests/windows/pipe_host.exe $(CURDIR)/$(WINDOWS_DIR)/ketril.exe
 test-windows: build windows
 	@./scripts/install-deps wine wine64
+	tests/windows/check-dlls $(WINDOWS_DIR)/ketril.exe $(WINDOWS_DIR)/tests/windows/pipe_host.exe \
+	  $(WINDOWS_DIR)/bench/ketril_train.exe
 	$(WINE_ENV) timeout 600 wineboot -i
 	$(WINE_ENV) timeout 600 wineserver -w
 	cd $(BUILD_DIR) && $(WINE_ENV) KETRIL_UNDER_TEST="$(WINDOWS_UNDER_TEST)" \
 	  ctest -j $(JOBS) -L blackbox --output-on-failure
 	cd $(WINDOWS_DIR) && $(WINE_ENV) timeout 600 wine bench/ketril_train.exe
+	$(MAKE) --no-print-directory test-windows-unit
+	$(MAKE) --no-print-directory test-windows-integration
+
+# The in-process unit tests cross-built for Windows in $(WINDOWS_TEST_DIR)
+# (GoogleTest from Debian's googletest sources, built by the same compiler)
+# and run under Wine by ctest; perft rows and the search signature among them.
+# wineboot first sets up the Wine prefix on a fresh machine, before the test
+# programs' discovery runs start Wine in parallel.
+WINDOWS_TEST_DIR ?= build-windows-tests
+test-windows-unit:
+	@./scripts/install-deps g++-mingw-w64-x86-64 googletest wine wine64
+	$(WINE_ENV) timeout 600 wineboot -i
+	cmake -S . -B $(WINDOWS_TEST_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DKETRIL_BUILD_TESTS=ON -DKETRIL_BUILD_BENCH=OFF
+	$(WINE_ENV) cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS)
+	cd $(WINDOWS_TEST_DIR) && $(WINE_ENV) ctest -j $(JOBS) --output-on-failure
+
+# Where a person meets the Windows build, all four at once: the console
+# session in a terminal (tmux, ketril.exe under wine directly: a console of
+# its own), a person in XBoard and two match games against Fairy-Max (the
+# engine behind pipe_host, as WinBoard starts it), and book builds cut short
+# (Ctrl-C in the console, a full disk). Logs in $(WINDOWS_DIR)/integration.
+test-windows-integration: build windows
+	@./scripts/install-deps wine wine64 tmux xboard xvfb fairymax xdotool
+	$(WINE_ENV) timeout 600 wineboot -i
+	$(WINE_ENV) tests/integration/run-windows $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)

@@ -1,9 +1,9 @@
 // The commands a front end's menus send: "setboard", "hint", "bk",
 // "memory" and "option", in-process through the command loop's line handler.
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "book/book.h"
@@ -327,9 +327,10 @@ TEST_F(XboardCommandTest, BkSurvivesWhatTheProbeSurvives) {
     EXPECT_TRUE(book_enabled);
     // a directory of the book's name
     std::remove(book_file_name);
-    ASSERT_EQ(mkdir(book_file_name, 0755), 0);
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::create_directory(book_file_name, error)) << error.message();
     EXPECT_EQ(run_line("bk"), "\tno book moves\n\n");
-    ASSERT_EQ(rmdir(book_file_name), 0);
+    ASSERT_TRUE(std::filesystem::remove(book_file_name, error)) << error.message();
 }
 
 TEST_F(XboardCommandTest, BkFollowsTheProbesLimitOf41Positions) {
