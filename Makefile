@@ -17,7 +17,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build profile-build run test test-sanitize bench book deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows
+.PHONY: all build profile-build run test test-sanitize bench book tablebases deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-unit test-windows-integration
 
 all: build
 
@@ -88,6 +88,25 @@ book: $(BUILD_DIR)/Makefile
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ketril
 	cd $(BUILD_DIR) && ./ketril -mbook $(CURDIR)/data/selfplay.pgn
 
+# The endgame tables (*.ktb) into the build directory, where `make run`
+# starts the engine: every ending of three and four men (pawnless, and with
+# one pawn), built by retrograde analysis and checked position by position.
+# TABLEBASE_MEN=5 adds the five-man tables. They are built again only when
+# the generator changed or a table is missing (tablebases.stamp records the
+# last complete run).
+TABLEBASE_MEN  ?= 4
+TABLEBASE_JOBS ?= $(JOBS)
+tablebases: $(BUILD_DIR)/Makefile
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ketril_tbgen
+	@cd $(BUILD_DIR) && if [ -f tablebases.stamp ] && [ tablebases.stamp -nt ketril_tbgen ] \
+	    && [ "$$(cat tablebases.stamp)" = "$(TABLEBASE_MEN)" ] \
+	    && [ "$$(ls *.ktb 2>/dev/null | wc -l)" = "$$(./ketril_tbgen -count $(TABLEBASE_MEN))" ]; then \
+	  echo "The tables in $(BUILD_DIR) are up to date."; \
+	else \
+	  rm -f tablebases.stamp && ./ketril_tbgen -j $(TABLEBASE_JOBS) -men $(TABLEBASE_MEN) \
+	    && echo $(TABLEBASE_MEN) > tablebases.stamp; \
+	fi
+
 # Robustness. make fuzz: every fuzz target (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, built by clang) for FUZZ_SECONDS seconds, all at
 # once, FUZZ_WORKERS processes each. make soak: SOAK_GAMES self-play games
@@ -119,10 +138,10 @@ valgrind: deps
 	cmake --build $(VALGRIND_DIR) -j $(JOBS) --target ketril ketril_robustness_tests
 	tests/robustness/valgrind-check $(VALGRIND_DIR)
 
-# The program, its manual page, the opening book and the entry for XBoard's
+# The program, its manual page, the opening book, the endgame tables and the entry for XBoard's
 # engine list, under $(DESTDIR)$(PREFIX): bin/, share/man/man6/,
 # share/games/ketril/, share/games/plugins/xboard/.
-install: build book
+install: build book tablebases
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # KetrilNR against Fairy-Max inside XBoard under a headless X server, both
@@ -142,19 +161,29 @@ match: build
 # colours, GAUNTLET_JOBS games at once (one core for each engine), and writes
 # $(BUILD_DIR)/gauntlet/games.pgn and report.txt: score, Elo with its 95%
 # interval, time and depth per move, draws from won positions.
+# GAUNTLET_PONDER=1: both engines ponder (think on the other's time).
 GAUNTLET_GAMES  ?= 200
 GAUNTLET_JOBS   ?= 6
 GAUNTLET_TC     ?= 10
 GAUNTLET_INC    ?= 0.1
 GAUNTLET_KETRIL ?= $(BUILD_DIR)/ketril
 GAUNTLET_OUT    ?= $(BUILD_DIR)/gauntlet
+GAUNTLET_PONDER ?= 0
+# KetrilNR's endgame tables: GAUNTLET_TABLES names a folder of table files,
+# linked into each game's folder (empty: none); GAUNTLET_KETRIL_ARGS adds
+# command-line words ("-tables off"); GAUNTLET_LABEL names it in the report.
+GAUNTLET_TABLES      ?=
+GAUNTLET_KETRIL_ARGS ?=
+GAUNTLET_LABEL       ?= KetrilNR
 gauntlet: build
 	@./scripts/install-deps fairymax
 	$(BUILD_DIR)/tests/ketril_gauntlet --ketril $(GAUNTLET_KETRIL) \
+	  $(if $(GAUNTLET_TABLES),--tables $(GAUNTLET_TABLES)) \
+	  $(if $(GAUNTLET_KETRIL_ARGS),--ketril-args "$(GAUNTLET_KETRIL_ARGS)") --label "$(GAUNTLET_LABEL)" \
 	  --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
 	  --opponent-ini tests/integration/fairymax-nightrider.ini \
 	  --openings tests/gauntlet/openings.txt --games $(GAUNTLET_GAMES) --jobs $(GAUNTLET_JOBS) \
-	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --out $(GAUNTLET_OUT)
+	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --ponder $(GAUNTLET_PONDER) --out $(GAUNTLET_OUT)
 
 # Formatting is mechanical: .clang-format decides. make format rewrites the
 # files that differ, make format-check (run by CI) lists them and fails.
@@ -167,14 +196,28 @@ format-check:
 	./scripts/check-format
 
 # Windows (x86-64), cross-built with Debian's mingw-w64 into $(WINDOWS_DIR):
-# ketril.exe, linked statically, and the tests' own launcher pipe_host.exe.
+# ketril.exe, linked statically, the tests' own launcher pipe_host.exe and
+# bench/ketril_train.exe (the bench positions, perft and a self-play game,
+# each count checked). make windows-dist packs ketril.exe with the book built
+# from the shipped games and a text on running it in WinBoard.
 WINDOWS_DIR ?= build-windows
 WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
+VERSION := $(shell sed -n 's/^project.KetrilNR VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+WINDOWS_DIST = ketril-$(VERSION)-windows-x86_64
 windows:
 	@./scripts/install-deps g++-mingw-w64-x86-64
 	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
-	  -DKETRIL_BUILD_TESTS=OFF -DKETRIL_BUILD_BENCH=OFF
+	  -DKETRIL_BUILD_TESTS=OFF -DKETRIL_BUILD_BENCH=ON
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+windows-dist: windows book
+	@./scripts/install-deps zip
+	rm -rf $(WINDOWS_DIR)/$(WINDOWS_DIST) $(WINDOWS_DIR)/$(WINDOWS_DIST).zip
+	mkdir -p $(WINDOWS_DIR)/$(WINDOWS_DIST)
+	cp $(WINDOWS_DIR)/ketril.exe $(BUILD_DIR)/ketril.obk $(WINDOWS_DIR)/$(WINDOWS_DIST)/
+	sed 's/$$/\r/' doc/windows.txt > $(WINDOWS_DIR)/$(WINDOWS_DIST)/README.txt
+	cd $(WINDOWS_DIR) && zip -q -r -X $(WINDOWS_DIST).zip $(WINDOWS_DIST)
+	@echo "$(WINDOWS_DIR)/$(WINDOWS_DIST).zip"
 
 # The black-box tests (label blackbox: every test that runs the real program)
 # once more, against the Windows build under Wine: KETRIL_UNDER_TEST makes the
@@ -183,14 +226,43 @@ windows:
 # (see tests/windows/pipe_host.cpp). The Wine prefix is made once, before the
 # tests run in parallel, in $(WINE_PREFIX).
 WINE_PREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine
-WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all
+WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINDOWS_UNDER_TEST = wine $(CURDIR)/$(WINDOWS_DIR)/tests/windows/pipe_host.exe $(CURDIR)/$(WINDOWS_DIR)/ketril.exe
 test-windows: build windows
 	@./scripts/install-deps wine wine64
+	tests/windows/check-dlls $(WINDOWS_DIR)/ketril.exe $(WINDOWS_DIR)/tests/windows/pipe_host.exe \
+	  $(WINDOWS_DIR)/bench/ketril_train.exe
 	$(WINE_ENV) timeout 600 wineboot -i
 	$(WINE_ENV) timeout 600 wineserver -w
 	cd $(BUILD_DIR) && $(WINE_ENV) KETRIL_UNDER_TEST="$(WINDOWS_UNDER_TEST)" \
 	  ctest -j $(JOBS) -L blackbox --output-on-failure
+	cd $(WINDOWS_DIR) && $(WINE_ENV) timeout 600 wine bench/ketril_train.exe
+	$(MAKE) --no-print-directory test-windows-unit
+	$(MAKE) --no-print-directory test-windows-integration
+
+# The in-process unit tests cross-built for Windows in $(WINDOWS_TEST_DIR)
+# (GoogleTest from Debian's googletest sources, built by the same compiler)
+# and run under Wine by ctest; perft rows and the search signature among them.
+# wineboot first sets up the Wine prefix on a fresh machine, before the test
+# programs' discovery runs start Wine in parallel.
+WINDOWS_TEST_DIR ?= build-windows-tests
+test-windows-unit:
+	@./scripts/install-deps g++-mingw-w64-x86-64 googletest wine wine64
+	$(WINE_ENV) timeout 600 wineboot -i
+	cmake -S . -B $(WINDOWS_TEST_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DKETRIL_BUILD_TESTS=ON -DKETRIL_BUILD_BENCH=OFF
+	$(WINE_ENV) cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS)
+	cd $(WINDOWS_TEST_DIR) && $(WINE_ENV) ctest -j $(JOBS) --output-on-failure
+
+# Where a person meets the Windows build, all four at once: the console
+# session in a terminal (tmux, ketril.exe under wine directly: a console of
+# its own), a person in XBoard and two match games against Fairy-Max (the
+# engine behind pipe_host, as WinBoard starts it), and book builds cut short
+# (Ctrl-C in the console, a full disk). Logs in $(WINDOWS_DIR)/integration.
+test-windows-integration: build windows
+	@./scripts/install-deps wine wine64 tmux xboard xvfb fairymax xdotool
+	$(WINE_ENV) timeout 600 wineboot -i
+	$(WINE_ENV) tests/integration/run-windows $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(PGO_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(PGO_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)

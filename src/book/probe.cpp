@@ -13,6 +13,7 @@
 #include "position/position.h"
 
 bool book_enabled = true;
+bool use_book = true;
 uint32_t book_rand_state = 0;
 
 void seed_book_rand(uint32_t seed) {
@@ -43,36 +44,22 @@ int choose_book_move(int *weights, int count) {
     return chosen;
 }
 
-Move book_probe() {
-    if (history_count > book_max_history || !book_enabled) return no_move;
-
+BookReading weigh_book_moves(MoveList list, int *count, int weights[max_moves]) {
+    *count = 0;
     FILE *book = std::fopen(book_file_name, "rb");
-    if (book == nullptr) {
-        std::fputs("Couldn't open book file ketril.obk!\n", stderr);
-        std::fputs("Proceeding without book.\n", stderr);
-        book_enabled = false;
-        return no_move;
-    }
-    // An unreadable book is switched off for the run; the engine searches.
+    if (book == nullptr) return book_missing;
     uint32_t record_count = 0;
     if (!read_book_count(book, &record_count)) {
-        std::fputs("Error reading number of book entries from book!\n", stderr);
         std::fclose(book);
-        book_enabled = false;
-        return no_move;
+        return book_unreadable;
     }
-    if (record_count == 0) { // an empty book holds no move
+    if (record_count == 0) {
         std::fclose(book);
-        return no_move;
+        return book_no_records;
     }
-    seed_book_rand(static_cast<uint32_t>(calendar_seconds()));
-
     // weigh every legal move by the count of the position it leads to
-    MoveList list;
-    int count = 0;
-    generate_moves(list, &count);
-    int weights[max_moves];
-    for (int i = 0; i < count; ++i) {
+    generate_moves(list, count);
+    for (int i = 0; i < *count; ++i) {
         HashKey saved_key = position_key;
         int saved_ep = ep_square;
         make_move(list, i);
@@ -83,8 +70,33 @@ Move book_probe() {
         position_key = saved_key;
         ep_square = saved_ep;
     }
-    int chosen = choose_book_move(weights, count);
     std::fclose(book);
+    return book_read;
+}
+
+Move book_probe() {
+    if (history_count > book_max_history || !book_enabled || !use_book) return no_move;
+
+    MoveList list;
+    int count = 0;
+    int weights[max_moves];
+    switch (weigh_book_moves(list, &count, weights)) {
+    case book_missing:
+        std::fputs("Couldn't open book file ketril.obk!\n", stderr);
+        std::fputs("Proceeding without book.\n", stderr);
+        book_enabled = false;
+        return no_move;
+    case book_unreadable: // switched off for the run; the engine searches
+        std::fputs("Error reading number of book entries from book!\n", stderr);
+        book_enabled = false;
+        return no_move;
+    case book_no_records: // an empty book holds no move
+        return no_move;
+    case book_read:
+        break;
+    }
+    seed_book_rand(static_cast<uint32_t>(calendar_seconds()));
+    int chosen = choose_book_move(weights, count);
 
     // the move must read back as a legal move of this position
     Move move = chosen >= 0 ? list[chosen] : no_move;
@@ -93,4 +105,25 @@ Move book_probe() {
     Move checked;
     if (!text_to_move(text, &checked)) return no_move;
     return move;
+}
+
+int book_moves(Move moves[max_moves], int counts[max_moves]) {
+    if (history_count > book_max_history) return 0;
+    MoveList list;
+    int count = 0;
+    int weights[max_moves];
+    if (weigh_book_moves(list, &count, weights) != book_read) return 0;
+    // insertion by count, the earlier generated first among equals
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        if (weights[i] == 0) continue;
+        int at = found++;
+        for (; at > 0 && counts[at - 1] < weights[i]; --at) {
+            moves[at] = moves[at - 1];
+            counts[at] = counts[at - 1];
+        }
+        moves[at] = list[i];
+        counts[at] = weights[i];
+    }
+    return found;
 }

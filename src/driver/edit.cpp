@@ -16,6 +16,7 @@
 #include "driver/startup.h"
 #include "game/game.h"
 #include "position/attack.h"
+#include "position/fen.h"
 #include "position/position.h"
 #include "position/san.h"
 
@@ -73,10 +74,10 @@ void restore_game() {
 }
 
 // Exactly one king of each colour and no pawn on the first or last rank.
-bool edit_board_is_sound() {
+bool board_is_sound(const int *codes) {
     int kings[2] = {0, 0};
     for (int square = first_square; square <= last_square; ++square) {
-        const int code = edit_board[square];
+        const int code = codes[square];
         if (code == white_king || code == black_king) ++kings[code & 1];
         if ((code == white_pawn || code == black_pawn) &&
             (rank_of(square) == 0 || rank_of(square) == 7))
@@ -91,23 +92,15 @@ void refuse_position() {
     printf("tellusererror Illegal position\n");
 }
 
-// ".": sets up the edited board if it can be played, refuses it otherwise.
+// ".": sets up the edited board, keeping the side to move, with castling
+// wherever king and rook stand at home and no en passant.
 void finish_edit() {
     edit_mode = false;
-    if (!edit_board_is_sound()) {
-        refuse_position();
-        return;
-    }
-    save_game();
-    set_up_position(edit_board);
-    // the side not to move must not stand in check
-    const int waiting_king = side_to_move == white ? black_king_square : white_king_square;
-    if (is_attacked(waiting_king, side_to_move)) {
-        restore_game();
-        refuse_position();
-        return;
-    }
-    illegal_position = false;
+    SetUpPosition position{};
+    std::memcpy(position.codes, edit_board, sizeof edit_board);
+    position.side = side_to_move;
+    position.castling = fen_all_castling;
+    accept_set_up(position);
 }
 
 // The piece code of a piece letter for a colour; 0 for none.
@@ -119,6 +112,24 @@ int piece_of_letter(char letter, int colour) {
     return 1 + 2 * static_cast<int>(found - letters) + (colour == white ? 0 : 1);
 }
 } // namespace
+
+bool accept_set_up(const SetUpPosition &position) {
+    if (!board_is_sound(position.codes)) {
+        refuse_position();
+        return false;
+    }
+    save_game();
+    set_up_fen_position(position);
+    // the side not to move must not stand in check
+    const int waiting_king = side_to_move == white ? black_king_square : white_king_square;
+    if (is_attacked(waiting_king, side_to_move)) {
+        restore_game();
+        refuse_position();
+        return false;
+    }
+    illegal_position = false;
+    return true;
+}
 
 void begin_edit() {
     std::memcpy(edit_board, board, sizeof board);

@@ -6,15 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/advice.h"
 #include "driver/diagram.h"
 #include "driver/driver.h"
 #include "driver/edit.h"
 #include "driver/input.h"
+#include "driver/options.h"
 #include "driver/startup.h"
 #include "driver/takeback.h"
 #include "driver/thinking.h"
 #include "driver/turn.h"
 #include "platform/platform.h"
+#include "position/fen.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/notation.h"
@@ -23,6 +26,8 @@
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/timing.h"
+
+constexpr int draw_accept_score = -50; // centipawns: from here down a draw offer is taken
 
 static const char divider_line[] = "-------------------------------------------------";
 
@@ -148,12 +153,75 @@ static void command_level() {
         time_increment = clamp_to_int(increment);
     engine_clock = base_time;
     opponent_clock = base_time;
+    move_time = 0;
 }
 
+// "sd <depth>": every think stops after this iteration (1 to 30); "new" lifts it.
+static void command_sd() {
+    int64_t depth = 0;
+    if (number_at(3, &depth) == nullptr) return;
+    depth_limit =
+        static_cast<int>(depth < 1 ? 1 : (depth > max_iterations ? max_iterations : depth));
+}
+
+// "st <seconds>": every move takes this long (a fraction allowed); "level"
+// returns to the time control's allotment, 0 or less too.
+static void command_st() {
+    int64_t centiseconds = 0;
+    if (std::strlen(input_line) <= 3 || read_centiseconds(input_line + 3, &centiseconds) == nullptr)
+        return;
+    move_time = clamp_to_int(centiseconds < 0 ? 0 : centiseconds);
+}
+
+// The options come first: everything before done=1 belongs to the handshake.
 static void print_feature_line() {
+    print_option_features();
     printf("feature colors=1 myname=\"KetrilNR %s by Tolvenar\"", version_text);
     printf(" time=1 variants=\"fairy,nightrider\"");
-    printf(" name=1 reuse=1 ping=1 draw=1 analyze=1 setboard=0 sigint=0 sigterm=0 ics=1 done=1\n");
+    printf(" name=1 reuse=1 ping=1 draw=1 analyze=1 setboard=1 sigint=0 sigterm=0 ics=1 memory=1"
+           " done=1\n");
+}
+
+// Table entries wanted by "memory", built at the next "new"; 0 for none.
+static uint64_t wanted_hash_entries = 0;
+
+// "memory N": the largest table that fits in N MB, from the next new game on
+// (the front end sends it just before "new"). Sizes too small for any table
+// are ignored.
+static void command_memory() {
+    int64_t megabytes = 0;
+    if (number_at(7, &megabytes) == nullptr) return;
+    const uint64_t entries = hash_entries_for_memory(megabytes);
+    if (entries != 0) wanted_hash_entries = entries;
+}
+
+// A new game gets the table "memory" asked for; when that memory cannot be
+// had, the table keeps its size.
+static void apply_wanted_memory() {
+    if (wanted_hash_entries == 0) return;
+    const uint64_t entries = wanted_hash_entries;
+    wanted_hash_entries = 0;
+    if (hash_table != nullptr && hash_mask + 1 == entries) return;
+    if (resize_hash_table(entries)) return;
+    if (hash_table == nullptr) {
+        fprintf(stderr, "Couldn't allocate memory for hash tables!\n");
+        shutdown_program(1);
+    }
+    printf("Error (not enough memory): memory for %llu hash entries\n",
+           static_cast<unsigned long long>(entries));
+}
+
+// "setboard <FEN>", the FEN as typed (the command word was lowercased).
+static void command_setboard(const char *typed) {
+    const char *fen = typed + std::strlen("setboard");
+    while (*fen == ' ')
+        ++fen;
+    SetUpPosition position;
+    if (!read_fen(fen, &position)) {
+        printf("Error (bad FEN): %s\n", fen);
+        return;
+    }
+    accept_set_up(position);
 }
 
 // XBoard's catch-all variant "fairy" has a start array of fairy pieces and
@@ -189,8 +257,9 @@ static bool is_word(const char *line, const char *word) {
            (line[length] == '\0' || line[length] == ' ' || line[length] == '\t');
 }
 
-// Carries out a command word; false when the line is none.
-static bool run_command(char *line) {
+// Carries out a command word (typed: the line before it was lowercased);
+// false when the line is none.
+static bool run_command(char *line, const char *typed) {
     if (analyze_mode && std::strcmp(line, "exit") == 0) {
         end_analysis();
     } else if (analyze_mode && std::strcmp(line, ".") == 0) {
@@ -203,7 +272,10 @@ static bool run_command(char *line) {
         command_perft();
     } else if (std::strcmp(line, "new") == 0) {
         illegal_position = false;
+        depth_limit = max_iterations;
+        last_think_searched = false;
         new_game();
+        apply_wanted_memory();
         clear_hash_depths();
         force_mode = false;
         engine_side = black;
@@ -263,11 +335,20 @@ static bool run_command(char *line) {
     } else if (std::strncmp(line, "level", 5) == 0) {
         command_level();
     } else if (std::strncmp(line, "result", 6) == 0) {
+        last_think_searched = false;
         send_gameend_tells();
         illegal_position = false;
         new_game();
         force_mode = false;
         engine_side = black;
+    } else if (is_word(line, "sd")) {
+        command_sd();
+    } else if (is_word(line, "st")) {
+        command_st();
+    } else if (std::strcmp(line, "draw") == 0) {
+        // a draw is welcome once the engine's own search sees itself half a
+        // pawn or more behind
+        if (last_think_searched && last_think_score <= draw_accept_score) printf("offer draw\n");
     } else if (std::strcmp(line, "help") == 0) {
         print_help();
     } else if (xboard_mode &&
@@ -279,6 +360,16 @@ static bool run_command(char *line) {
         begin_edit();
     } else if (xboard_mode && std::strcmp(line, "analyze") == 0) {
         begin_analysis();
+    } else if (std::strcmp(line, "hint") == 0) {
+        print_hint();
+    } else if (std::strcmp(line, "bk") == 0) {
+        print_book_moves();
+    } else if (is_word(line, "setboard")) {
+        command_setboard(typed);
+    } else if (is_word(line, "memory")) {
+        command_memory();
+    } else if (is_word(line, "option")) {
+        set_engine_option(line);
     } else {
         return false;
     }
@@ -306,9 +397,11 @@ void handle_input_line() {
             printf("Illegal move: %s\n", input_line);
         return;
     }
+    char typed[input_line_size];
+    std::memcpy(typed, input_line, sizeof typed);
     for (char *c = input_line; *c != '\0'; ++c)
         if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
-    if (!run_command(input_line) && !xboard_mode) printf("Illegal move: %s\n", input_line);
+    if (!run_command(input_line, typed) && !xboard_mode) printf("Illegal move: %s\n", input_line);
 }
 
 // Once a write to standard output has failed, nobody listens any more.

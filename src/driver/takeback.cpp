@@ -48,11 +48,8 @@ bool take_back_moves(int count) {
         list[0] = record.move;
         // A captured piece comes back into a fresh slot above the others,
         // so that the piece list stays whole through unmake_move.
-        if (record.move.captured != empty) {
-            ++piece_count;
-            piece_list[piece_count] = 0;
-            list[0].captured_slot = static_cast<uint8_t>(piece_count);
-        }
+        if (record.move.captured != empty)
+            list[0].captured_slot = static_cast<uint8_t>(open_piece_slot(record.move.captured));
         // the board, the counters, the castled flags, the king squares and
         // the history count come back from unmake_move, the rest from the
         // record; the piece list is renumbered from the board

@@ -6,6 +6,7 @@
 #include "driver/edit.h"
 #include "driver/takeback.h"
 #include "game/game.h"
+#include "platform/platform.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/search.h"
@@ -73,11 +74,18 @@ void note_expected_reply() {
     reply_position = current_position();
 }
 
+Move reply_expected_here() {
+    return same_position(current_position(), reply_position) ? reply_move : no_move;
+}
+
 bool may_ponder() {
     return ponder_enabled && xboard_mode && !analyze_mode && !force_mode && !edit_mode &&
            !illegal_position && side_to_move != engine_side && game_result == result_none &&
            reply_move.from != 0 && same_position(current_position(), reply_position) &&
-           history_count + 1 < max_game_plies;
+           history_count + 1 < max_game_plies &&
+           // the next line is already there: read it first (the front end
+           // sends the clocks and the move together)
+           input_pending() == 0;
 }
 
 void ponder() {

@@ -24,8 +24,12 @@ void analyse_position();
 void answer_status_request();
 // After the engine's move: keeps the reply its search expects, for pondering.
 void note_expected_reply();
+// The reply noted after the engine's move while the game stands where that
+// move left it (for "hint"); no_move otherwise.
+Move reply_expected_here();
 // Whether the engine ponders now: on, in xboard mode, the opponent to move
-// in a running game, and the expected reply known for this position.
+// in a running game, the expected reply known for this position, and no
+// line already waiting.
 bool may_ponder();
 // Plays the expected reply on the board, searches the position after it
 // until a line is waiting, and takes the reply back.

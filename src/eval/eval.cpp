@@ -350,6 +350,77 @@ inline int rook_terms(PawnSet rooks, PawnSet seventh, PawnSet own_files, PawnSet
     return t;
 }
 
+// The king terms that depend on the pawns and the two king squares alone:
+// the shelter of each king's own pawns and, with the kings on opposite
+// wings, the pawn storms and open files towards each king. White's view.
+template <const PhaseWeights &w>
+int king_pawn_structure(const PawnSet pawns[2], const int king[2]) {
+    int score = 0;
+    for (int c = 0; c < 2; ++c) {
+        const int s = king[c];
+        const int f = squares.file[s];
+        const int r = squares.relative_rank[c][s];
+        const PawnSet own = pawns[c];
+        int t = shelter(own, f, r, w.own_shelter, w.missing_shelter);
+        t += shelter(own, f + 1, r, w.side_shelter, w.missing_shelter);
+        t += shelter(own, f - 1, r, w.side_shelter, w.missing_shelter);
+        score += signed_for(c, t);
+    }
+    // a storm file counts the rank of the enemy's rearmost pawn seen from
+    // the enemy's side, 7 without enemy pawns as on a guard file (seen from
+    // white's side: 9 less the absolute rank of black's rearmost pawn)
+    const int kf[2] = {squares.file[king[black]], squares.file[king[white]]};
+    if (kf[white] - kf[black] > 2 || kf[black] - kf[white] > 2) {
+        for (int c = 0; c < 2; ++c) {
+            const PawnSet enemy = pawns[c ^ 1];
+            const int f = kf[c];
+            int t = w.storm_offset[c] -
+                    w.storm_weight *
+                        (rear_rank(enemy, f - 1) + rear_rank(enemy, f) + rear_rank(enemy, f + 1));
+            if (!has_pawn(enemy, f)) t -= w.open_king_file;
+            if (!has_pawn(enemy, f + 1)) t -= w.open_side_file;
+            if (!has_pawn(enemy, f - 1)) t -= w.open_side_file;
+            score += signed_for(c, t);
+        }
+    }
+    return score;
+}
+
+// The king-pawn cache: the kings move seldom and the pawns seldom, so most
+// evaluations find those terms here. An entry holds both pawn sets and both
+// king squares in full, so a hit is never another position's terms; one
+// table per evaluator with king safety, entries replaced on a clash.
+struct KingPawnEntry {
+    PawnSet white;    // white's pawns, seen from white's side
+    PawnSet black;    // black's pawns, seen from white's side
+    uint8_t kings[2]; // king squares by colour (mailbox squares fit a byte)
+    bool filled;      // the entry holds terms
+    int16_t terms;    // king_pawn_structure, white's view
+};
+constexpr int king_pawn_cache_bits = 11; // 2048 entries of 24 bytes per evaluator
+KingPawnEntry king_pawn_cache[2][1 << king_pawn_cache_bits];
+
+template <const PhaseWeights &w>
+inline int king_pawn_terms(PawnSet white_pawns, PawnSet black_pawns, const PawnSet pawns[2],
+                           const int king[2]) {
+    static_assert(w.phase < 2, "the endgame evaluator has no king safety");
+    const uint64_t mixed =
+        white_pawns * 0x9e3779b97f4a7c15ull ^ (black_pawns * 0xc2b2ae3d27d4eb4full) ^
+        (static_cast<uint64_t>(king[white] << 8 | king[black]) * 0x165667b19e3779f9ull);
+    KingPawnEntry &entry = king_pawn_cache[w.phase][mixed >> (64 - king_pawn_cache_bits)];
+    if (entry.filled && entry.white == white_pawns && entry.black == black_pawns &&
+        entry.kings[white] == king[white] && entry.kings[black] == king[black])
+        return entry.terms;
+    const int t = king_pawn_structure<w>(pawns, king);
+    entry.white = white_pawns;
+    entry.black = black_pawns;
+    entry.kings[white] = static_cast<uint8_t>(king[white]);
+    entry.kings[black] = static_cast<uint8_t>(king[black]);
+    entry.filled = true;
+    entry.terms = static_cast<int16_t>(t);
+    return t;
+}
+
 template <const PhaseWeights &w> int evaluate_phase() {
     // material and tables of everything but the kings, kept by make_move
     int score = material_sum; // from white's point of view
@@ -389,21 +460,15 @@ template <const PhaseWeights &w> int evaluate_phase() {
     score -= rook_terms<w>(set_of(black_rook), rank_2, black_files, white_files);
 
     if constexpr (w.king_safety) {
-        // king shelter and castling
+        // castling, or the king's first move without it
         const int castled[2] = {black_castled, white_castled};
         for (int c = 0; c < 2; ++c) {
-            const int s = king[c];
-            const int f = squares.file[s];
-            const int r = squares.relative_rank[c][s];
-            const PawnSet own = pawns[c];
             int t = 0;
             if (castled[c] != 0)
                 t += w.castled;
             else if (square_move_count[king_home[c]] != 0)
-                t -= has_pawn(own, f) ? w.king_moved_pawn : w.king_moved_no_pawn;
-            t += shelter(own, f, r, w.own_shelter, w.missing_shelter);
-            t += shelter(own, f + 1, r, w.side_shelter, w.missing_shelter);
-            t += shelter(own, f - 1, r, w.side_shelter, w.missing_shelter);
+                t -= has_pawn(pawns[c], squares.file[king[c]]) ? w.king_moved_pawn
+                                                               : w.king_moved_no_pawn;
             score += signed_for(c, t);
         }
 
@@ -413,24 +478,9 @@ template <const PhaseWeights &w> int evaluate_phase() {
                 if (square_move_count[home] == 0 && board[home + forward[c]] != empty)
                     score -= signed_for(c, w.blocked);
 
-        // kings on opposite wings: pawn storms and open files towards each king;
-        // a storm file counts the rank of the enemy's rearmost pawn seen from
-        // the enemy's side, 7 without enemy pawns as on a guard file (seen from
-        // white's side: 9 less the absolute rank of black's rearmost pawn)
-        const int kf[2] = {squares.file[king[black]], squares.file[king[white]]};
-        if (kf[white] - kf[black] > 2 || kf[black] - kf[white] > 2) {
-            for (int c = 0; c < 2; ++c) {
-                const PawnSet enemy = pawns[c ^ 1];
-                const int f = kf[c];
-                int t = w.storm_offset[c] -
-                        w.storm_weight * (rear_rank(enemy, f - 1) + rear_rank(enemy, f) +
-                                          rear_rank(enemy, f + 1));
-                if (!has_pawn(enemy, f)) t -= w.open_king_file;
-                if (!has_pawn(enemy, f + 1)) t -= w.open_side_file;
-                if (!has_pawn(enemy, f - 1)) t -= w.open_side_file;
-                score += signed_for(c, t);
-            }
-        }
+        // shelter and storms, from the cache when these pawns and kings were
+        // met before
+        score += king_pawn_terms<w>(white_pawns, black_pawns, pawns, king);
     }
 
     return side_to_move == white ? score : -score;

@@ -1,6 +1,7 @@
-// Pseudo-legal move generation. Pieces are visited in piece-list slot order
-// and each piece emits its moves in a fixed direction order; the search's
-// move ordering keeps that order among equal scores, so it matters.
+// Pseudo-legal move generation. The mover's pieces are visited in piece-list
+// slot order (colour_slots) and each piece emits its moves in a fixed
+// direction order; the search's move ordering keeps that order among equal
+// scores, so it matters.
 //
 // One generator serves both colours and both modes: the mover's colour and
 // whether quiet moves are wanted are template parameters, so that each of the
@@ -229,12 +230,12 @@ template <bool white_mover, bool quiet> void generate(Move *list, int &n) {
     if constexpr (!quiet)
         for (int code = white_pawn; code <= black_bishop; ++code)
             occupied |= piece_sets[code];
-    for (int slot = 1; slot <= piece_count; ++slot) {
-        const int from = piece_list[slot];
+    const int *slots = colour_slots[own];
+    const int slot_count = colour_slot_count[own];
+    for (int k = 0; k < slot_count; ++k) {
+        const int from = piece_list[slots[k]];
         if (from == 0) continue;
-        const int code = board[from];
-        if ((code & 1) != own) continue;
-        switch (code) {
+        switch (board[from]) {
         case white_pawn:
         case black_pawn:
             add_pawn_moves<white_mover, quiet>(list, n, from);

@@ -12,6 +12,8 @@ int board[board_size];
 int piece_list[max_piece_slots];
 int square_slot[board_size];
 int piece_count;
+int colour_slots[2][max_piece_slots];
+int colour_slot_count[2];
 int white_king_square;
 int black_king_square;
 int side_to_move;
@@ -116,6 +118,16 @@ void set_up_position(const int codes[board_size]) {
     position_key = compute_position_key();
 }
 
+// Hands out colour_slots from the piece list and the board.
+static void fill_colour_slots() {
+    colour_slot_count[black] = 0;
+    colour_slot_count[white] = 0;
+    for (int slot = 1; slot <= piece_count; ++slot) {
+        const int colour = board[piece_list[slot]] & 1;
+        colour_slots[colour][colour_slot_count[colour]++] = slot;
+    }
+}
+
 void rebuild_piece_list() {
     piece_list[0] = 0;
     int n = 0;
@@ -130,6 +142,7 @@ void rebuild_piece_list() {
         }
     }
     piece_count = n;
+    fill_colour_slots();
     count_material(piece_sets, &material_sum);
     refresh_castling_rights();
 }
@@ -148,6 +161,14 @@ void renumber_piece_list() {
         square_slot[square] = n;
     }
     piece_count = n;
+    fill_colour_slots();
+}
+
+int open_piece_slot(int colour) {
+    ++piece_count;
+    piece_list[piece_count] = 0;
+    colour_slots[colour & 1][colour_slot_count[colour & 1]++] = piece_count;
+    return piece_count;
 }
 
 void refresh_castling_rights() {
@@ -204,6 +225,21 @@ bool board_is_ok() {
             return false;
     }
     if (live_slots != pieces_on_board) return false;
+    // every live slot in its colour's list, the lists ascending
+    int listed = 0;
+    for (int colour = black; colour <= white; ++colour) {
+        int previous = 0;
+        for (int k = 0; k < colour_slot_count[colour]; ++k) {
+            const int slot = colour_slots[colour][k];
+            if (slot <= previous || slot > piece_count) return false;
+            previous = slot;
+            const int square = piece_list[slot];
+            if (square == 0) continue;
+            if ((board[square] & 1) != colour) return false;
+            ++listed;
+        }
+    }
+    if (listed != live_slots) return false;
     if (board[white_king_square] != white_king || board[black_king_square] != black_king)
         return false;
     if (ep_square != 0) {

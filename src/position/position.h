@@ -11,21 +11,26 @@ constexpr int key_history_size = 12000;
 constexpr int max_game_plies = key_history_size - 2 * max_ply - 16;
 constexpr int max_piece_slots = 40;
 
-extern int board[board_size];             // piece code on every square; frame squares are off_board
-extern int piece_list[max_piece_slots];   // square of the piece in slot 1..piece_count, 0 if taken
-extern int square_slot[board_size];       // slot of the piece on each square, 0 for none
-extern int piece_count;                   // highest slot in use
-extern int white_king_square;             // square of the white king
-extern int black_king_square;             // square of the black king
-extern int side_to_move;                  // 1 = white, 0 = black
-extern int ep_square;                     // square passed over by the last double step, else 0
-extern int square_move_count[board_size]; // moves that started or ended on each square
-extern int white_castled;                 // castle kind white played on this line, else 0
-extern int black_castled;                 // castle kind black played on this line, else 0
-extern int fifty_count;                   // plies since the last capture or pawn move
-extern int fifty_saved[max_ply + 64];     // fifty_count saved by make_move at index ply
-extern int ply;                           // distance from the search root
-extern HashKey position_key;              // key of the current position
+extern int board[board_size];           // piece code on every square; frame squares are off_board
+extern int piece_list[max_piece_slots]; // square of the piece in slot 1..piece_count, 0 if taken
+extern int square_slot[board_size];     // slot of the piece on each square, 0 for none
+extern int piece_count;                 // highest slot in use
+// The slots of each colour's pieces in ascending order, by colour, as the
+// last renumbering gave them out: a piece keeps its slot through make and
+// unmake, so the generator walks its own side's slots only.
+extern int colour_slots[2][max_piece_slots];
+extern int colour_slot_count[2];              // entries of colour_slots, by colour
+extern int white_king_square;                 // square of the white king
+extern int black_king_square;                 // square of the black king
+extern int side_to_move;                      // 1 = white, 0 = black
+extern int ep_square;                         // square passed over by the last double step, else 0
+extern int square_move_count[board_size];     // moves that started or ended on each square
+extern int white_castled;                     // castle kind white played on this line, else 0
+extern int black_castled;                     // castle kind black played on this line, else 0
+extern int fifty_count;                       // plies since the last capture or pawn move
+extern int fifty_saved[max_ply + 64];         // fifty_count saved by make_move at index ply
+extern int ply;                               // distance from the search root
+extern HashKey position_key;                  // key of the current position
 extern HashKey key_history[key_history_size]; // repetition keys before each move
 extern int history_count;                     // valid entries of key_history
 extern int non_pawn_count;                    // N, B, R, Q not yet captured (14 at start)
@@ -90,6 +95,9 @@ void rebuild_piece_list();
 // whose sets, sum and castling rights make_move has kept, and whose empty
 // squares have slot 0.
 void renumber_piece_list();
+// Opens a fresh slot above the others, empty, for a piece of colour that an
+// unmake_move will put back into it; returns the slot.
+int open_piece_slot(int colour);
 // Recounts kept_castling_rights from the board and the move counts, after
 // direct edits of them.
 void refresh_castling_rights();

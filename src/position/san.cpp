@@ -332,3 +332,117 @@ bool looks_like_san(const char *token) {
         ++rest;
     return *rest == '\0' || std::strcmp(rest, "ep") == 0 || std::strcmp(rest, "e.p.") == 0;
 }
+
+// The SAN letter of a piece code; 0 for a pawn (and for no piece).
+static char san_letter(int code) {
+    switch (code) {
+    case white_knight:
+    case black_knight:
+        return 'N';
+    case white_bishop:
+    case black_bishop:
+        return 'B';
+    case white_rook:
+    case black_rook:
+        return 'R';
+    case white_queen:
+    case black_queen:
+        return 'Q';
+    case white_king:
+    case black_king:
+        return 'K';
+    default:
+        return 0;
+    }
+}
+
+// Fills legal with the legal moves of the side to move; returns their number.
+static int legal_moves_of_position(MoveList legal) {
+    MoveList list;
+    int count = 0;
+    generate_moves(list, &count);
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        const HashKey saved_key = position_key;
+        const int saved_ep = ep_square;
+        make_move(list, i);
+        ++ply;
+        const bool legal_move = is_legal_move(list, i) != 0;
+        --ply;
+        unmake_move(list, i);
+        position_key = saved_key;
+        ep_square = saved_ep;
+        if (legal_move) legal[kept++] = list[i];
+    }
+    return kept;
+}
+
+void move_to_san(char *text, Move move) {
+    int length = 0;
+    auto put_square = [&](int square) {
+        text[length++] = static_cast<char>('a' + file_of(square));
+        text[length++] = static_cast<char>('1' + rank_of(square));
+    };
+    MoveList legal;
+    const int legal_count = legal_moves_of_position(legal);
+    const int piece = board[move.from];
+    const bool capture = move.captured != empty || move.ep != 0;
+    if (move.castle != castle_none) {
+        const char *castle = move.castle == castle_white_short || move.castle == castle_black_short
+                                 ? "O-O"
+                                 : "O-O-O";
+        for (; *castle != '\0'; ++castle)
+            text[length++] = *castle;
+    } else if (san_letter(piece) == 0 || piece == white_king || piece == black_king) {
+        // pawns by their file when they capture; the king is never ambiguous
+        if (san_letter(piece) != 0) text[length++] = san_letter(piece);
+        if (san_letter(piece) == 0 && capture)
+            text[length++] = static_cast<char>('a' + file_of(move.from));
+        if (capture) text[length++] = 'x';
+        put_square(move.to);
+        if (move.promoted != 0) {
+            text[length++] = '=';
+            text[length++] = san_letter(move.promoted);
+        }
+    } else {
+        text[length++] = san_letter(piece);
+        // another piece of the kind that may go to the same square: the
+        // origin's file tells them apart, else its rank, else both
+        bool ambiguous = false, same_file = false, same_rank = false;
+        for (int i = 0; i < legal_count; ++i) {
+            const Move &other = legal[i];
+            if (other.to != move.to || other.from == move.from || board[other.from] != piece)
+                continue;
+            ambiguous = true;
+            if (file_of(other.from) == file_of(move.from)) same_file = true;
+            if (rank_of(other.from) == rank_of(move.from)) same_rank = true;
+        }
+        if (ambiguous && !same_file) {
+            text[length++] = static_cast<char>('a' + file_of(move.from));
+        } else if (ambiguous && !same_rank) {
+            text[length++] = static_cast<char>('1' + rank_of(move.from));
+        } else if (ambiguous) {
+            put_square(move.from);
+        }
+        if (capture) text[length++] = 'x';
+        put_square(move.to);
+    }
+
+    // check, or mate when the reply has no legal move
+    MoveList list;
+    list[0] = move;
+    const HashKey saved_key = position_key;
+    const int saved_ep = ep_square;
+    make_move(list, 0);
+    ++ply;
+    const int king = side_to_move == white ? white_king_square : black_king_square;
+    if (is_attacked(king, side_to_move ^ 1)) {
+        MoveList replies;
+        text[length++] = legal_moves_of_position(replies) == 0 ? '#' : '+';
+    }
+    --ply;
+    unmake_move(list, 0);
+    position_key = saved_key;
+    ep_square = saved_ep;
+    text[length] = '\0';
+}

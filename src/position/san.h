@@ -29,7 +29,16 @@ int san_piece_kind(char c);
 // The piece code of kind for a colour (1 white, 0 black); san_none gives the pawn.
 int san_piece_code(int kind, int colour);
 
+// Room for the longest SAN text written by move_to_san ("Nb1xd2+", "exd8=Q#").
+constexpr int san_text_size = 12;
+
 // The unique legal move the SAN text describes, or no_move.
 Move parse_san(const char *text);
 // Whether the whole token has the shape of a SAN move.
 bool looks_like_san(const char *token);
+// Writes the SAN of a legal move of the current position into text (at least
+// san_text_size bytes): the piece letter, the origin's file, rank or square
+// where another piece of the kind could go there too, "x" for a capture,
+// "=Q" for a promotion, "+" or "#" for check or mate. The position is left
+// as found.
+void move_to_san(char *text, Move move);

@@ -27,6 +27,46 @@ uint64_t hash_entries_for_size(int64_t size) {
     return entries;
 }
 
+uint64_t hash_entries_for_memory(int64_t megabytes) {
+    if (megabytes <= 0) return 0;
+    const uint64_t budget = static_cast<uint64_t>(megabytes) << 20;
+    if (2 * hash_bytes_per_entry > budget) return 0;
+    uint64_t entries = 2;
+    while (entries < max_hash_entries && 2 * entries * hash_bytes_per_entry <= budget)
+        entries <<= 1;
+    return entries;
+}
+
+// Allocates a table of entries entries with its tags; false when the memory
+// is unavailable (the globals then stay as they were).
+static bool allocate_entries(uint64_t entries) {
+    const uint64_t bytes = entries * hash_entry_bytes;
+    auto *table = static_cast<HashEntry *>(allocate_table_memory(entries * hash_bytes_per_entry));
+    if (table == nullptr) return false;
+    hash_table = table;
+    hash_mask = entries - 1;
+    hash_tags = reinterpret_cast<uint16_t *>(reinterpret_cast<char *>(hash_table) + bytes);
+    return true;
+}
+
+bool resize_hash_table(uint64_t entries) {
+    const uint64_t old_entries = hash_table == nullptr ? 0 : hash_mask + 1;
+    if (entries == old_entries) {
+        clear_hash_table();
+        return true;
+    }
+    // The old table goes first, so that both never need memory at once; it
+    // comes back when the new size cannot be had.
+    free_hash_table();
+    if (!allocate_entries(entries)) {
+        if (old_entries != 0 && !allocate_entries(old_entries)) return false;
+        clear_hash_table();
+        return false;
+    }
+    clear_hash_table();
+    return true;
+}
+
 bool allocate_hash_table() {
     if (hash_size == 0) hash_size = 8;
     const uint64_t entries = hash_entries_for_size(hash_size);
@@ -36,14 +76,10 @@ bool allocate_hash_table() {
         return false;
     }
     const uint64_t bytes = entries * hash_entry_bytes;
-    hash_table =
-        static_cast<HashEntry *>(allocate_table_memory(bytes + entries * sizeof(uint16_t)));
-    if (hash_table == nullptr) {
+    if (!allocate_entries(entries)) {
         std::fprintf(stderr, "Couldn't allocate memory for hash tables!\n");
         return false;
     }
-    hash_mask = entries - 1;
-    hash_tags = reinterpret_cast<uint16_t *>(reinterpret_cast<char *>(hash_table) + bytes);
     std::printf("\nMemory Allocation:\n");
     std::printf("%lu hash entries * %lu bytes/entry = %lu kb of RAM\n",
                 static_cast<unsigned long>(entries), static_cast<unsigned long>(hash_entry_bytes),

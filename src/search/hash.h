@@ -51,6 +51,15 @@ extern uint16_t *hash_tags;
 // Number of entries for a "-hash" size (0 selects 8): the smallest power of
 // two 2^k, k >= 1, whose 24-byte entries exceed hash_size << 19 bytes.
 uint64_t hash_entries_for_size(int64_t size);
+// Bytes the table takes per entry with everything else it allocates (the tag).
+constexpr uint64_t hash_bytes_per_entry = hash_entry_bytes + sizeof(uint16_t);
+// Number of entries of the largest table (a power of two, at least 2) whose
+// entries and tags fit in megabytes MB; 0 when not even that one fits.
+uint64_t hash_entries_for_memory(int64_t megabytes);
+// Replaces the table by a zeroed one of entries entries (a power of two),
+// without the memory report; false, with the table as it was, when the
+// memory is unavailable.
+bool resize_hash_table(uint64_t entries);
 // Sizes the table from hash_size, prints the memory report and clears it;
 // false, after the error line on standard error, when the size is refused or
 // the memory unavailable (the caller then ends the program with exit code 1).
@@ -82,10 +91,15 @@ inline void retag_hash_slot() {
     hash_tags[position_key.low & hash_mask] = hash_tag_of(hash_slot().key_low);
 }
 
-// Starts loading the current position's entry into the cache, so that the
-// probe at the next node does not wait for memory.
+// Starts loading the entry of a key_low and its tag into the cache, so that
+// the probe does not wait for memory; the tag is read first.
+inline void prefetch_hash_entry(uint32_t key_low) {
+    __builtin_prefetch(&hash_tags[key_low & hash_mask]);
+    __builtin_prefetch(&hash_table[key_low & hash_mask]);
+}
+// The same for the current position, whose probe comes at the next node.
 inline void prefetch_hash_slot() {
-    __builtin_prefetch(&hash_slot());
+    prefetch_hash_entry(position_key.low);
 }
 
 // Probes the entry of the current position (at the current ply) for a node

@@ -51,17 +51,18 @@ void clear_ordering_tables();
 void reset_killer_scores();
 
 // Pick-best: the index of the first move with the highest score above -1,
-// which is then marked as taken; -1 when every move has been taken.
+// which is then marked as taken; -1 when every move has been taken. Two
+// passes: the highest score first, a loop without branches that the
+// compiler turns into vector compares, then the first move that has it.
 inline int next_move(int *scores, int count) {
     int best = -1;
-    int best_index = -1;
-    for (int i = 0; i < count; i++) {
-        if (scores[i] > best) {
-            best = scores[i];
-            best_index = i;
-        }
-    }
-    if (best_index >= 0) scores[best_index] = -1;
+    for (int i = 0; i < count; i++)
+        best = scores[i] > best ? scores[i] : best;
+    if (best < 0) return -1;
+    int best_index = 0;
+    while (scores[best_index] != best)
+        ++best_index;
+    scores[best_index] = -1;
     return best_index;
 }
 

@@ -15,6 +15,7 @@
 #include "search/alphabeta.h"
 #include "search/hash.h"
 #include "search/ordering.h"
+#include "search/tables.h"
 #include "search/timing.h"
 
 int64_t node_count = 0;
@@ -27,8 +28,13 @@ bool stop_search = false;
 bool iteration_discarded = false;
 bool score_dropped = false;
 int depth_limit = max_iterations;
+int last_think_score = 0;
+bool last_think_searched = false;
 int root_moves_searched = 0;
 Move expected_reply = no_move;
+
+HashKey last_line_key = {0, 0};
+Move last_line_move = no_move;
 
 Move pv_table[max_ply][max_ply];
 int pv_length[max_ply];
@@ -48,18 +54,25 @@ static void accept_iteration() {
         game_result != result_repetition && game_result != result_insufficient_material)
         pv_from_hash(iteration_depth);
     expected_reply = pv_length[1] > 2 ? pv_table[1][2] : no_move;
+    last_line_key = position_key;
+    last_line_move = pv_length[1] > 1 ? pv_table[1][1] : no_move;
     if (post_thinking && iteration_depth >= first_posted_iteration) print_thinking(root_score);
 }
 
 Move iterate(int max_depth, bool timed) {
     const int entry_ply = ply;
+    prepare_table_search();
     Move best_move = no_move;
     for (iteration_depth = 1; iteration_depth <= max_depth; iteration_depth++) {
         // Depths 1 to 3 always run; a deeper one only starts while less
         // than two thirds of the allotment is gone.
-        if (timed && iteration_depth > untimed_iterations &&
-            elapsed_centiseconds(start_time, get_wall_time()) > 2.0 * time_for_move / 3.0)
-            break;
+        // A fixed time per move is thought through to its end: the next
+        // iteration starts while any of it is left.
+        if (timed && iteration_depth > untimed_iterations) {
+            const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
+            if (move_time == 0 ? elapsed > 2.0 * time_for_move / 3.0 : elapsed >= time_for_move)
+                break;
+        }
         const int saved_ep = ep_square;
         const Move move = root_search(iteration_depth);
         ep_square = saved_ep;
@@ -81,14 +94,25 @@ Move think() {
         std::printf("0 0 0 0 (Book move)\n");
         return book_move;
     }
-    may_extend_time = true;
+    // a position of the endgame tables: their move, no search
+    Move table_move = no_move;
+    if (table_root_move(&table_move)) {
+        last_think_score = root_score;
+        last_think_searched = true;
+        last_line_key = position_key;
+        last_line_move = table_move;
+        return table_move;
+    }
+    may_extend_time = move_time == 0; // a fixed time per move is never extended
     node_count = 0;
     qnode_count = 0;
     allocate_time();
     clear_search_tables();
     clock_disabled = false;
-    const Move move = iterate(max_iterations, true);
-    if (moves_per_control != 0) {
+    const Move move = iterate(depth_limit, true);
+    last_think_score = previous_root_score;
+    last_think_searched = true;
+    if (moves_per_control != 0 && move_time == 0) {
         // settle the bank: what this move saved (or overran) carries over
         const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
         time_bank = static_cast<int>(time_bank + time_for_move + time_increment - elapsed);
@@ -104,6 +128,43 @@ Move search_fixed_depth(int depth) {
     clock_disabled = true;
     const Move move = iterate(depth, false);
     clock_disabled = false;
+    return move;
+}
+
+Move short_search(int centiseconds) {
+    // what the last think left for the commands that report on it
+    const int64_t nodes = node_count, qnodes = qnode_count;
+    const HashKey line_key = last_line_key;
+    const Move line_move = last_line_move, reply = expected_reply;
+    const int depth = iteration_depth, score = root_score, previous = previous_root_score;
+    const int result = game_result, allotment = time_for_move;
+    const bool posting = post_thinking, extending = may_extend_time;
+    const WallTime started = start_time;
+
+    node_count = 0;
+    qnode_count = 0;
+    post_thinking = false;
+    may_extend_time = false;
+    clock_disabled = false;
+    stop_search = false;
+    start_time = get_wall_time();
+    time_for_move = centiseconds;
+    clear_search_tables();
+    const Move move = iterate(max_iterations, true);
+
+    node_count = nodes;
+    qnode_count = qnodes;
+    last_line_key = line_key;
+    last_line_move = line_move;
+    expected_reply = reply;
+    iteration_depth = depth;
+    root_score = score;
+    previous_root_score = previous;
+    game_result = result;
+    time_for_move = allotment;
+    post_thinking = posting;
+    may_extend_time = extending;
+    start_time = started;
     return move;
 }
 
@@ -221,6 +282,10 @@ void print_open_search_status() {
 }
 
 void print_thinking(int score) {
+    print_thinking_with(score, nullptr);
+}
+
+void print_thinking_with(int score, const char *note) {
     if (xboard_mode) {
         const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
         std::printf("%d %ld %ld %ld ", iteration_depth, static_cast<long>(score),
@@ -235,5 +300,6 @@ void print_thinking(int score) {
         move_to_text(text, pv_table[1][i]);
         std::printf("%s ", text);
     }
+    if (note != nullptr) std::printf("%s", note);
     std::printf("\n");
 }

@@ -21,6 +21,13 @@ extern bool score_dropped;       // a new best root move fell 40 below the previ
 extern int depth_limit;          // deepest iteration of every think ("sd"), 1..30
 extern int root_moves_searched;  // legal root moves finished in the running iteration
 extern Move expected_reply;      // the reply the last accepted line expects, or no_move
+extern int last_think_score;     // score of the last think's search, for its side to move
+extern bool last_think_searched; // a think has searched since the game began (not the book)
+
+// The last accepted iteration of any search (a think, analysis, pondering):
+// the key of its root and the first move of its line, for "hint".
+extern HashKey last_line_key;
+extern Move last_line_move;
 
 extern Move pv_table[max_ply][max_ply]; // triangular principal-variation table
 extern int pv_length[max_ply];
@@ -53,5 +60,14 @@ bool open_search_finished();
 // Writes the open search's status line: "stat01: <centiseconds> <nodes>
 // <depth> <moves left> <total moves>".
 void print_open_search_status();
+// A quick search of the current position for a suggestion: depths 1 to 3 in
+// full, deeper ones while centiseconds last (in xboard mode also until a line
+// arrives). No thinking lines; the node counters, the last line and the
+// expected reply, the scores and game_result of the last think stay as they
+// were. The best move, or
+// no_move when the position has no legal move.
+Move short_search(int centiseconds);
 // One thinking line for score (xboard or console form) on standard output.
 void print_thinking(int score);
+// The same line with a note after the moves ("(Table: draw)").
+void print_thinking_with(int score, const char *note);

@@ -6,12 +6,20 @@
 #include "search/search.h"
 
 int time_for_move = 0;
+int move_time = 0;
 bool may_extend_time = false;
 WallTime start_time = {0, 0};
 bool clock_disabled = false;
 bool clock_unlimited = false;
 
 void allocate_time() {
+    if (move_time > 0) {
+        // the move must be made within the time, so the search stops a
+        // little before it: the check runs every few thousand nodes and the
+        // move still has to reach the front end
+        time_for_move = move_time > 2 * move_time_margin ? move_time - move_time_margin : move_time;
+        return;
+    }
     if (moves_per_control != 0) {
         // the control's share per move, less a second of margin, plus two
         // thirds of what earlier moves saved (or minus what they overran)

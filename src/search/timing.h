@@ -3,13 +3,17 @@
 
 #include "platform/platform.h"
 
+constexpr int move_time_margin = 5; // centiseconds a fixed time per move keeps in hand
+
 extern int time_for_move;    // allotment of the current move, centiseconds
+extern int move_time;        // "st": centiseconds for every move, 0 = the time control decides
 extern bool may_extend_time; // the one doubling of time_for_move is still available
 extern WallTime start_time;  // taken by the driver just before think
 extern bool clock_disabled;  // fixed-depth searches: the check never stops the search
 extern bool clock_unlimited; // open searches: no allotment, only waiting input stops them
 
-// Sets time_for_move from the time-control state (and draws on time_bank).
+// Sets time_for_move from the time-control state (and draws on time_bank), or
+// to move_time, less move_time_margin, when a fixed time per move is set.
 void allocate_time();
 // The divisor of the incremental mode: the number of moves assumed still to play.
 int moves_to_go();

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "book/book.h"
+#include "book/builder.h"
 #include "book/pgn.h"
 #include "book/probe.h"
 #include "book_test_util.h"
 #include "platform/platform.h"
+#include "position/keys.h"
 #include "position/position.h"
 #include "support/process.h"
 
@@ -103,6 +105,44 @@ TEST_F(CliBookTest, OneGameTwiceGivesTwentyRecordsOfCountTwo) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(files(), (Names{"games.pgn", "ketril.obk"})); // no temporary file is left
+}
+
+// The book of the shipped games as the library counts them in this process:
+// the records of the builder's table with a count above 1, in slot order,
+// and their number.
+std::string book_counted_in_process(const std::string &pgn_path, int max_ply) {
+    FILE *pgn = std::fopen(pgn_path.c_str(), "rb");
+    if (pgn == nullptr) return std::string();
+    init_hash_keys();
+    allocate_book_table();
+    new_game();
+    replay_pgn_games(pgn, max_ply);
+    std::fclose(pgn);
+    std::string bytes;
+    uint32_t records = 0;
+    unsigned char record[book_record_bytes];
+    for (uint32_t slot = 0; slot < book_table_size; ++slot) {
+        if (book_table[slot].count <= 1) continue;
+        encode_book_entry(book_table[slot], record);
+        bytes.append(reinterpret_cast<const char *>(record), book_record_bytes);
+        ++records;
+    }
+    release_book_table();
+    return bytes + count_bytes(records);
+}
+
+TEST_F(CliBookTest, TheShippedGamesGiveTheBookTheLibraryCountsByteForByte) {
+    // the program under test (a build for another system too) writes the
+    // very bytes that this build's library counts from the same games
+    const std::string games = KETRIL_SOURCE_DIR "/data/selfplay.pgn";
+    const std::string expected = book_counted_in_process(games, 20);
+    ASSERT_GT(expected.size(), 1000u);
+    ProcessResult run = build(read_bytes(games), {"20"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(read_bytes(directory + "/ketril.obk") == expected)
+        << "the book differs from the library's count";
+    EXPECT_EQ(files(), (Names{"games.pgn", "ketril.obk"}));
 }
 
 TEST_F(CliBookTest, OneGameOnceGivesAnEmptyBook) {

@@ -1,5 +1,7 @@
 // xboard sessions through the real program: the handshake, moves in both
 // notations, silence for unknown lines, the engine's moves and results.
+#include <cstdlib>
+
 #include "cli_support.h"
 
 namespace {
@@ -142,6 +144,47 @@ TEST(CliXboard, InterruptIgnoredFromXboardOnOnly) {
     const ProcessResult interrupted = run_isolated(console);
     EXPECT_EQ(interrupted.term_signal, SIGINT);
     EXPECT_FALSE(interrupted.timed_out);
+}
+
+// How long the last think took, in milliseconds, from the answers of "nodes"
+// and "nps" (nps = nodes / seconds); -1 when they are not there.
+long think_milliseconds(const std::string &out) {
+    const size_t nodes_at = out.rfind("Number of nodes: ");
+    const size_t nps_at = out.rfind("NPS: ");
+    if (nodes_at == std::string::npos || nps_at == std::string::npos) return -1;
+    const double nodes = std::atof(out.c_str() + nodes_at + 17);
+    const double nps = std::atof(out.c_str() + nps_at + 5);
+    return nps > 0 ? static_cast<long>(nodes * 1000.0 / nps) : -1;
+}
+
+TEST(CliXboard, ALineArrivingStopsTheSearchAndASearchWithNothingWaitingRunsItsTime) {
+    // 40 moves in 5 minutes: some 6.5 s for the move, and no iteration is
+    // begun after two thirds of it, so an undisturbed think lasts 4.3 s or
+    // more. "go" is sent once the program waits for input (after its
+    // banner), so that the think begins as the line arrives.
+    for (const bool interrupted : {false, true}) {
+        ProcessOptions options = options_with_input("xboard\nlevel 40 5 0\n");
+        options.close_input = false;
+        options.timeout_ms = 40000;
+        options.steps = {{4000, "go\n"}};
+        if (interrupted) options.steps.push_back({1000, "ping 5\n"});
+        options.steps.push_back({interrupted ? 9000 : 10000, "nodes\nnps\nquit\n"});
+        const ProcessResult result = run_isolated(options);
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_FALSE(result.timed_out);
+        ASSERT_EQ(count_occurrences(result.out, "\nmove "), 1) << result.out;
+        const long think = think_milliseconds(result.out);
+        if (interrupted) {
+            // stopped at the first check after the line came, a second in;
+            // the line is read after the move
+            EXPECT_GE(think, 900) << result.out;
+            EXPECT_LT(think, 1800) << result.out;
+            EXPECT_LT(result.out.find("\nmove "), result.out.find("\npong 5\n")) << result.out;
+        } else {
+            EXPECT_GE(think, 4000) << result.out;
+            EXPECT_LT(think, 7000) << result.out;
+        }
+    }
 }
 
 } // namespace

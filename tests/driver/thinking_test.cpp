@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "search/alphabeta.h"
 #include "search/timing.h"
+#include "support/stdin_pipe.h"
 
 namespace {
 
@@ -198,7 +199,16 @@ TEST_F(DriverTest, HardAndEasySwitchPondering) {
     EXPECT_TRUE(ponder_enabled); // "new" leaves it as it is
 }
 
+// Standard input as an open pipe with nothing in it, for as long as it
+// lives: no line is waiting, whatever the test program's own input is.
+struct QuietInput {
+    StdinPipe pipe;
+    QuietInput() { take_over_stdin(&pipe); }
+    ~QuietInput() { give_back_stdin(&pipe); }
+};
+
 TEST_F(EngineTest, APonderPlaysTheExpectedReplyAndTakesItBack) {
+    QuietInput quiet;
     xboard_mode = true;
     post_thinking = true;
     ponder_enabled = true;
@@ -243,6 +253,11 @@ TEST_F(EngineTest, APonderPlaysTheExpectedReplyAndTakesItBack) {
     EXPECT_FALSE(may_ponder());
     ponder_enabled = true;
     ASSERT_TRUE(play_game_move(reply.c_str()));
+    EXPECT_FALSE(may_ponder());
+    ASSERT_TRUE(take_back_moves(1));
+    ASSERT_TRUE(may_ponder());
+    // nor while a line is waiting: it is read first
+    ASSERT_TRUE(write_to_stdin(&quiet.pipe, "ping 1\n"));
     EXPECT_FALSE(may_ponder());
 }
 

@@ -16,7 +16,9 @@
 #include "search/hash.h"
 
 // Lines this target must not hand over: "quit" and "exit" end the process,
-// and perft deeper than 2 would only measure the move generator.
+// perft deeper than 2 would only measure the move generator, "hint" may
+// search for half a second, and "memory" beyond a few MB would only measure
+// the allocator.
 static bool is_skipped(const char *line) {
     char lower[input_line_size];
     size_t i = 0;
@@ -25,6 +27,11 @@ static bool is_skipped(const char *line) {
             (line[i] >= 'A' && line[i] <= 'Z') ? static_cast<char>(line[i] - 'A' + 'a') : line[i];
     lower[i] = '\0';
     if (std::strcmp(lower, "quit") == 0 || std::strcmp(lower, "exit") == 0) return true;
+    if (std::strncmp(lower, "hint", 4) == 0) return true;
+    if (std::strncmp(lower, "memory", 6) == 0) {
+        int64_t megabytes = 0;
+        if (read_decimal(lower + 6, &megabytes) != nullptr && megabytes > 4) return true;
+    }
     if (std::strncmp(lower, "perft", 5) == 0) {
         int64_t depth = 0;
         if (std::strlen(lower) > 6 && read_decimal(lower + 6, &depth) != nullptr &&

@@ -12,11 +12,18 @@
 //
 //   ketril_gauntlet --ketril build/ketril --openings tests/gauntlet/openings.txt
 //                   --out build/gauntlet [--games N] [--jobs 6] [--tc 10] [--inc 0.1]
+//                   [--tables DIR] [--ketril-args "-tables off"]
+//
+// KetrilNR finds its endgame tables in its working directory: --tables links
+// every table file of DIR into each worker's folder, where the engines run;
+// --ketril-args hands KetrilNR further command-line words (split at blanks),
+// such as "-tables off" for a run without them.
 //
 // The board is the library's one global position, so each game is played in
 // a worker process of its own pair of engines. The exit status is 0 when
 // every game was played and none ended by an illegal move, a false claim or
 // an engine fault.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -46,7 +53,9 @@
 namespace {
 
 struct Options {
-    std::string ketril; // the KetrilNR binary under test
+    std::string ketril;                   // the KetrilNR binary under test
+    std::vector<std::string> ketril_args; // its further command-line words
+    std::string tables; // a folder of endgame tables linked into each worker's folder
     std::string opponent = "fairymax";
     std::string opponent_name = "Fairy-Max";
     std::string opponent_ini; // the nightrider game definition for Fairy-Max
@@ -60,6 +69,7 @@ struct Options {
     int base_ms = 10000;
     int inc_ms = 100;
     int max_plies = 600; // a longer game is stopped as a draw
+    bool ponder = false; // both engines think on the other's time ("hard")
 };
 
 enum Termination : int {
@@ -233,6 +243,7 @@ bool start(Engine *engine, const Options &options, const std::string &directory,
     std::vector<std::string> command;
     if (engine->ketril) {
         command = {options.ketril};
+        command.insert(command.end(), options.ketril_args.begin(), options.ketril_args.end());
     } else {
         command = {options.opponent, std::to_string(options.opponent_hash)};
         if (!options.opponent_ini.empty()) command.push_back(options.opponent_ini);
@@ -286,7 +297,7 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
     for (int side = 0; side < 2; ++side) {
         std::string setup = "new\n";
         if (!seat[side]->ketril) setup += "variant nightrider\n";
-        setup += "force\neasy\npost\n";
+        setup += options.ponder ? "force\nhard\npost\n" : "force\neasy\npost\n";
         setup += level;
         send_text(&seat[side]->process, setup);
     }
@@ -317,6 +328,7 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
 
     long clock[2] = {options.base_ms, options.base_ms};
     bool playing[2] = {false, false};
+    std::string line_read;
     std::string forwarded;
     for (;;) {
         MoveList legal;
@@ -340,6 +352,11 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
 
         const int mover = side_to_move;
         Engine *engine = seat[mover];
+        // What a pondering engine wrote on the other's time belongs to no
+        // move of its own: its clock and its depth count from the move sent.
+        if (options.ponder)
+            while (read_engine_line(&engine->process, &line_read, 0)) {
+            }
         std::string text = "time " + std::to_string(clock[mover] / 10) + "\notim " +
                            std::to_string(clock[mover ^ 1] / 10) + "\n";
         if (!forwarded.empty()) text += forwarded + "\n";
@@ -532,10 +549,28 @@ void write_pgn(FILE *out, const GameResult &r, const Options &options, const cha
 
 // ---------------------------------------------------------------- workers
 
+// Links every table file (*.ktb) of the folder into the directory, replacing
+// links of an earlier run; nothing when the folder is empty (no tables).
+void link_tables(const std::string &folder, const std::string &directory) {
+    if (folder.empty()) return;
+    DIR *listing = opendir(folder.c_str());
+    if (listing == nullptr) return;
+    while (const dirent *entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".ktb") != 0) continue;
+        const std::string link_path = directory + "/" + name;
+        unlink(link_path.c_str());
+        if (symlink((folder + "/" + name).c_str(), link_path.c_str()) != 0)
+            std::fprintf(stderr, "cannot link %s into %s\n", name.c_str(), directory.c_str());
+    }
+    closedir(listing);
+}
+
 [[noreturn]] void worker(const Options &options, int index, int queue_fd, int report_fd,
                          const std::vector<std::vector<std::string>> &openings) {
     const std::string directory = options.out + "/worker-" + std::to_string(index);
     mkdir(directory.c_str(), 0755);
+    link_tables(options.tables, directory);
     Engine engines[2];
     engines[0].ketril = true;
     engines[0].name = options.label;
@@ -620,6 +655,7 @@ std::string report_text(const std::vector<GameResult> &games, const Options &opt
     add("%s vs %s, %g s + %g s, %d games (+%d =%d -%d)\n", options.label.c_str(),
         options.opponent_name.c_str(), options.base_ms / 1000.0, options.inc_ms / 1000.0, n, wins,
         draws, losses);
+    add("Pondering: %s\n", options.ponder ? "both engines" : "off");
     if (n > 0) {
         const double s = (wins + 0.5 * draws) / n;
         const double variance =
@@ -743,7 +779,7 @@ int usage() {
                  "usage: ketril_gauntlet --ketril BINARY --openings FILE [--out DIR] [--games N]\n"
                  "         [--first N] [--jobs N] [--tc SECONDS] [--inc SECONDS] [--max-plies N]\n"
                  "         [--opponent PROGRAM] [--opponent-ini FILE] [--opponent-hash N]\n"
-                 "         [--label NAME]\n");
+                 "         [--label NAME] [--ponder 0|1] [--tables DIR] [--ketril-args WORDS]\n");
     return 2;
 }
 
@@ -781,6 +817,14 @@ int main(int argc, char **argv) {
             options.opponent_hash = std::atoi(v.c_str());
         else if (a == "--label")
             options.label = v;
+        else if (a == "--ponder")
+            options.ponder = v == "1";
+        else if (a == "--tables")
+            options.tables = v;
+        else if (a == "--ketril-args")
+            for (const std::string &word : split(v, ' ')) {
+                if (!word.empty()) options.ketril_args.push_back(word);
+            }
         else
             return usage();
     }
@@ -802,6 +846,15 @@ int main(int argc, char **argv) {
     absolute(&options.ketril);
     absolute(&options.opponent_ini);
     absolute(&options.opponent);
+    if (!options.tables.empty()) {
+        char *real = realpath(options.tables.c_str(), nullptr);
+        if (real == nullptr) {
+            std::fprintf(stderr, "no table folder %s\n", options.tables.c_str());
+            return 2;
+        }
+        options.tables = real;
+        std::free(real);
+    }
     make_directories(options.out);
     absolute(&options.out);
     if (options.games <= 0) options.games = 2 * static_cast<int>(openings.size());

@@ -15,6 +15,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (tmux missing).
 import argparse
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -277,6 +278,60 @@ def session(term, status_file):
     expect(any(re.match(r"^Number of nodes: [1-9]\d* \(\d+\.\d\d% qnodes\)$", line) for line in block),
            "nodes after a search", block)
 
+    # Typing while the engine thinks: at the console the search runs its time
+    # and the line waits for it; in xboard mode (the input test's own path at
+    # a console, where a key press and its release are two input events) the
+    # search stops at its next check. 40 moves in 4 minutes allot 5 s a move,
+    # of which at least two thirds are searched unless something stops it.
+    for command in ("new", "level 40 4 0"):
+        term.type(command)
+        lines = at_prompt(term, seen)
+        seen += 1
+    started = time.time()
+    term.type("e4")
+    time.sleep(0.5)
+    term.type("nodes")
+    wait_for(term, "the engine's reply to e4", lambda lines: prompt_count(lines) > seen, 60)
+    took = time.time() - started
+    seen += 1
+    lines = at_prompt(term, seen)  # the typed line, read after the search
+    seen += 1
+    expect(took >= 3.0, f"a line typed at the console cut the search short: the reply came "
+           f"after {took:.1f} s of a 5 s allotment", term.screen())
+    # (a terminal that echoes at once shows the answer right behind the prompt)
+    answers = [line for line in lines if re.search(r"Number of nodes: [1-9]\d* ", line)]
+    expect(len(answers) == 2, "the line typed during the search was not answered after it",
+           term.screen())
+
+    def engine_moves(lines):
+        return sum(1 for line in lines if re.search(r"move [a-h][1-8][a-h][1-8]", line))
+
+    term.type("xboard")
+    wait_for(term, "xboard mode", lambda lines: lines[-1] == PROMPT + "xboard", 10)
+    for command in ("new", "level 40 4 0"):
+        term.type(command)
+    time.sleep(0.5)
+    # nothing typed: the search runs its time
+    moves = engine_moves(term.history())
+    started = time.time()
+    term.type("e2e4")
+    wait_for(term, "the engine's move in xboard mode", lambda lines: engine_moves(lines) > moves, 60)
+    took = time.time() - started
+    expect(took >= 3.0, f"in xboard mode with nothing typed the search stopped after {took:.1f} s "
+           "of a 5 s allotment (input seen where there was none)", term.screen())
+    # a line typed during the search stops it
+    term.type("new")
+    time.sleep(0.5)
+    moves = engine_moves(term.history())
+    started = time.time()
+    term.type("e2e4")
+    time.sleep(0.5)
+    term.type("nodes")
+    wait_for(term, "the engine's move in xboard mode", lambda lines: engine_moves(lines) > moves, 60)
+    took = time.time() - started
+    expect(took < 2.5, f"in xboard mode a line typed during the search did not stop it: the move "
+           f"came after {took:.1f} s", term.screen())
+
     # quit ends the program with status 0.
     term.type("quit")
     deadline = time.time() + 10
@@ -290,6 +345,9 @@ def session(term, status_file):
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--ketril", required=True, help="the ketril executable")
+    p.add_argument("--prefix", default="",
+                   help="command words put before the program, e.g. \"wine\" for ketril.exe "
+                        "(Wine gives it a console of its own in the terminal)")
     p.add_argument("--out", help="folder for the transcript (default: a temporary folder)")
     args = p.parse_args()
     tmux = shutil.which("tmux")
@@ -297,7 +355,11 @@ def main():
         print("SKIP: tmux not installed (./scripts/install-deps tmux)")
         return SKIP
     ketril = os.path.abspath(args.ketril)
-    if not os.access(ketril, os.X_OK):
+    prefix = shlex.split(args.prefix)
+    if prefix and shutil.which(prefix[0]) is None:
+        print(f"SKIP: {prefix[0]} not installed")
+        return SKIP
+    if not os.access(ketril, os.X_OK if not prefix else os.R_OK):
         print(f"FAIL: {ketril} is not an executable")
         return 1
     out = args.out or tempfile.mkdtemp(prefix="ketril-console-")
@@ -307,7 +369,8 @@ def main():
     status_file = os.path.join(out, "exit-status")
     if os.path.exists(status_file):
         os.remove(status_file)
-    term = Terminal(tmux, f"'{ketril}'; echo $? > '{status_file}'", play_dir)
+    command = " ".join(shlex.quote(word) for word in prefix + [ketril])
+    term = Terminal(tmux, f"{command}; echo $? > '{status_file}'", play_dir)
     try:
         session(term, status_file)
         result = 0

@@ -2,6 +2,7 @@
 a tool, starting a headless display and ending what a test started."""
 
 import os
+import shlex
 import shutil
 import signal
 import subprocess
@@ -15,6 +16,20 @@ def find_tool(names):
         if path and os.access(path, os.X_OK):
             return path
     return None
+
+
+def engine_words(prefix, ketril):
+    """The words that start the engine: the command prefix (shell words, e.g.
+    "wine /x/pipe_host.exe" for the Windows build, which the launcher starts
+    behind pipes of Windows' own, as WinBoard does), then the program."""
+    return shlex.split(prefix or "") + [os.path.abspath(ketril)]
+
+
+def add_prefix_option(parser):
+    """The scripts' common --prefix option."""
+    parser.add_argument("--prefix", default="",
+                        help="command words put before the engine, e.g. "
+                             "\"wine /x/pipe_host.exe\" for the Windows build")
 
 
 def stop(proc, grace=5.0):

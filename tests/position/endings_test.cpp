@@ -10,7 +10,7 @@
 #include "position/notation.h"
 #include "position/position.h"
 #include "support/moves.h"
-#include "support/referee.h"
+#include "support/outcome.h"
 #include "support/setup.h"
 
 namespace {

@@ -271,12 +271,3 @@ ProcessResult run_ketril(const std::string &input, const std::vector<std::string
     options.input = input;
     return run_ketril(options);
 }
-
-int count_occurrences(const std::string &haystack, const std::string &needle) {
-    if (needle.empty()) return 0;
-    int count = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + needle.size()))
-        ++count;
-    return count;
-}

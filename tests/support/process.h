@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/text.h"
 
 // A piece of input written after a pause.
 struct InputStep {
@@ -54,5 +55,3 @@ ProcessResult run_process(const std::string &path, const ProcessOptions &options
 ProcessResult run_ketril(const ProcessOptions &options);
 // Runs the built ketril with these arguments and this input (stdin then closed).
 ProcessResult run_ketril(const std::string &input, const std::vector<std::string> &arguments = {});
-// Number of non-overlapping occurrences of needle in haystack.
-int count_occurrences(const std::string &haystack, const std::string &needle);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/outcome.h"
+
 // An engine child process with line-by-line access to its standard output;
 // its standard error goes to a file.
 struct EngineProcess {
@@ -34,18 +36,6 @@ struct RefereeOptions {
     int opening_plies = 0;            // random legal plies the referee plays first (0..)
     int move_timeout_ms = 60000;      // longest wait for one answer of an engine
 };
-
-enum GameOutcome : int {
-    outcome_white_mates,
-    outcome_black_mates,
-    outcome_stalemate,
-    outcome_fifty_moves,
-    outcome_repetition,
-    outcome_dead_position, // no sequence of legal moves can end in mate
-    outcome_move_limit,
-    outcome_fault, // an engine misbehaved: see GameRecord::fault
-};
-constexpr int game_outcome_count = 8;
 
 struct GameRecord {
     GameOutcome outcome = outcome_fault;
@@ -80,20 +70,6 @@ bool has_memory_report(const std::string &text);
 // handshaken. seed chooses the referee's opening plies. Leaves the referee's
 // board at the game's final position.
 GameRecord play_game(EngineProcess engines[2], const RefereeOptions &options, uint32_t seed);
-// A game result line of the engine ("1-0 {White Mates}" ...), as the outcome
-// it claims; outcome_fault when the line is none.
-GameOutcome claimed_outcome(const std::string &line);
-// The outcome the rules give the referee's current position: mate, stalemate,
-// the fifty-move rule (more than 100 plies), threefold repetition, a dead
-// position; or outcome_move_limit while the game goes on.
-GameOutcome position_outcome();
-// Whether the board holds a dead position, read square by square (not from
-// the library's piece sets): bare kings; a king and one nightrider against a
-// bare king, where no checkmate position exists; kings and bishops alone with
-// every bishop on squares of one colour.
-bool dead_position();
-// Short name of an outcome, for reports.
-const char *outcome_name(GameOutcome outcome);
 
 // A soak: many games between pairs of engines in parallel worker processes,
 // each worker with its own pair, reused from game to game ("new").

@@ -49,6 +49,8 @@ void clear_position() {
     for (int i = 0; i < max_piece_slots; ++i)
         piece_list[i] = 0;
     piece_count = 0;
+    colour_slot_count[black] = 0;
+    colour_slot_count[white] = 0;
     white_king_square = 0;
     black_king_square = 0;
     side_to_move = white;

@@ -1,0 +1,300 @@
+// Endings, numbering of positions and lookups in the tables in memory.
+#include "tablebase/index.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "position/types.h"
+#include "tablebase/file.h"
+
+namespace {
+
+// The letter of a piece in a table's name.
+constexpr char piece_letter(int code) {
+    switch (white_kind(code)) {
+    case white_queen:
+        return 'Q';
+    case white_rook:
+        return 'R';
+    case white_bishop:
+        return 'B';
+    case white_knight:
+        return 'N';
+    case white_pawn:
+        return 'P';
+    default:
+        return 'K';
+    }
+}
+
+// The white piece code of a name letter, 0 for none.
+constexpr int letter_piece(char letter) {
+    switch (letter) {
+    case 'Q':
+        return white_queen;
+    case 'R':
+        return white_rook;
+    case 'B':
+        return white_bishop;
+    case 'N':
+        return white_knight;
+    case 'P':
+        return white_pawn;
+    default:
+        return 0;
+    }
+}
+
+// Strength order of the pieces within a side: queen first, pawn last.
+constexpr int strength_rank(int code) {
+    switch (white_kind(code)) {
+    case white_queen:
+        return 0;
+    case white_rook:
+        return 1;
+    case white_bishop:
+        return 2;
+    case white_knight:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+// A spec from its name: "K" + white's pieces + "vK" + black's pieces, each
+// side strongest first and a pawn last.
+constexpr TableSpec make_spec(const char *name) {
+    TableSpec spec{};
+    int n = 0;
+    while (name[n] != 0 && n < tb_name_size - 1) {
+        spec.name[n] = name[n];
+        ++n;
+    }
+    int whites[tb_max_men] = {};
+    int blacks[tb_max_men] = {};
+    int white_count = 0, black_count = 0;
+    bool black_side = false;
+    for (int i = 0; i < n; ++i) {
+        if (name[i] == 'v') black_side = true;
+        int code = letter_piece(name[i]);
+        if (code == 0) continue;
+        if (black_side)
+            blacks[black_count++] = code + 1;
+        else
+            whites[white_count++] = code;
+    }
+    int k = 0;
+    spec.pawn = white_count > 0 && whites[white_count - 1] == white_pawn;
+    if (spec.pawn) spec.piece[k++] = white_pawn;
+    spec.piece[k++] = white_king;
+    spec.piece[k++] = black_king;
+    for (int i = 0; i < white_count; ++i)
+        if (whites[i] != white_pawn) spec.piece[k++] = whites[i];
+    for (int i = 0; i < black_count; ++i)
+        spec.piece[k++] = blacks[i];
+    spec.men = k;
+    uint64_t size = 2 * (spec.pawn ? 24 : 10);
+    for (int i = 1; i < k; ++i)
+        size *= 64;
+    spec.size = size;
+    uint32_t key = 0;
+    for (int i = 0; i < k; ++i)
+        if (spec.piece[i] != white_king && spec.piece[i] != black_king)
+            key += uint32_t{1} << (3 * (spec.piece[i] - 1));
+    spec.material = key;
+    return spec;
+}
+
+// The squares of the triangle a1-d1-d4 and their numbers.
+constexpr int triangle_squares[10] = {0, 1, 2, 3, 9, 10, 11, 18, 19, 27};
+struct TriangleTable {
+    int number[64];
+};
+constexpr TriangleTable build_triangle() {
+    TriangleTable t{};
+    for (int s = 0; s < 64; ++s)
+        t.number[s] = -1;
+    for (int i = 0; i < 10; ++i)
+        t.number[triangle_squares[i]] = i;
+    return t;
+}
+constexpr TriangleTable triangle = build_triangle();
+
+// One of the board's eight symmetries: bit 0 mirrors the files, bit 1 the
+// ranks, bit 2 swaps files and ranks (after the mirrors).
+constexpr int transform(int symmetry, int square) {
+    int file = square & 7, rank = square >> 3;
+    if (symmetry & 1) file = 7 - file;
+    if (symmetry & 2) rank = 7 - rank;
+    if (symmetry & 4) std::swap(file, rank);
+    return 8 * rank + file;
+}
+
+// The opposite colour's code of a piece.
+constexpr int other_colour(int code) {
+    return (code & 1) ? code + 1 : code - 1;
+}
+
+} // namespace
+
+// Smaller endings first: a table is built from those it leads into.
+const TableSpec tb_specs[] = {
+    make_spec("KQvK"),  make_spec("KRvK"),   make_spec("KBvK"),  make_spec("KNvK"),
+    make_spec("KPvK"),  make_spec("KQQvK"),  make_spec("KQRvK"), make_spec("KQBvK"),
+    make_spec("KQNvK"), make_spec("KRRvK"),  make_spec("KRBvK"), make_spec("KRNvK"),
+    make_spec("KBBvK"), make_spec("KBNvK"),  make_spec("KNNvK"), make_spec("KQvKQ"),
+    make_spec("KQvKR"), make_spec("KQvKB"),  make_spec("KQvKN"), make_spec("KRvKR"),
+    make_spec("KRvKB"), make_spec("KRvKN"),  make_spec("KBvKB"), make_spec("KBvKN"),
+    make_spec("KNvKN"), make_spec("KQPvK"),  make_spec("KRPvK"), make_spec("KBPvK"),
+    make_spec("KNPvK"), make_spec("KPvKQ"),  make_spec("KPvKR"), make_spec("KPvKB"),
+    make_spec("KPvKN"), make_spec("KNNvKR"),
+};
+const int tb_spec_count = sizeof(tb_specs) / sizeof(tb_specs[0]);
+TableSlot tb_tables[sizeof(tb_specs) / sizeof(tb_specs[0])];
+
+uint32_t tb_material_key(const int *pieces, int count) {
+    uint32_t key = 0;
+    for (int i = 0; i < count; ++i)
+        if (pieces[i] != white_king && pieces[i] != black_king)
+            key += uint32_t{1} << (3 * (pieces[i] - 1));
+    return key;
+}
+
+int tb_spec_by_name(const char *name) {
+    for (int i = 0; i < tb_spec_count; ++i) {
+        int k = 0;
+        while (tb_specs[i].name[k] != 0 && tb_specs[i].name[k] == name[k])
+            ++k;
+        if (tb_specs[i].name[k] == 0 && name[k] == 0) return i;
+    }
+    return -1;
+}
+
+int tb_spec_by_material(uint32_t material) {
+    for (int i = 0; i < tb_spec_count; ++i)
+        if (tb_specs[i].material == material) return i;
+    return -1;
+}
+
+int tb_normalize(const TbPosition &raw, TbPosition *out) {
+    // each side's pieces besides the king, by strength
+    int sides[2][tb_max_men];
+    int counts[2] = {0, 0};
+    int pawns[2] = {0, 0};
+    for (int i = 0; i < raw.men; ++i) {
+        int code = raw.piece[i];
+        if (code == white_king || code == black_king) continue;
+        int colour = code & 1;
+        sides[colour][counts[colour]++] = strength_rank(code);
+        if (white_kind(code) == white_pawn) ++pawns[colour];
+    }
+    if (pawns[white] > 0 && pawns[black] > 0) return -1;
+    bool swap_colours = pawns[black] > 0;
+    if (pawns[white] == 0 && pawns[black] == 0) {
+        // the stronger side is white: more pieces, else the stronger ones
+        for (int colour = black; colour <= white; ++colour)
+            for (int j = 1; j < counts[colour]; ++j)
+                for (int k = j; k > 0 && sides[colour][k - 1] > sides[colour][k]; --k)
+                    std::swap(sides[colour][k - 1], sides[colour][k]);
+        if (counts[black] != counts[white]) {
+            swap_colours = counts[black] > counts[white];
+        } else {
+            for (int i = 0; i < counts[white]; ++i)
+                if (sides[white][i] != sides[black][i]) {
+                    swap_colours = sides[black][i] < sides[white][i];
+                    break;
+                }
+        }
+    }
+    TbPosition moved = raw;
+    if (swap_colours) {
+        for (int i = 0; i < raw.men; ++i) {
+            moved.piece[i] = other_colour(raw.piece[i]);
+            moved.square[i] = raw.square[i] ^ 56;
+        }
+        moved.side = raw.side ^ 1;
+    }
+    int spec_number = tb_spec_by_material(tb_material_key(moved.piece, moved.men));
+    if (spec_number < 0) return -1;
+    const TableSpec &spec = tb_specs[spec_number];
+    if (spec.men != raw.men) return -1;
+    // the pieces in the spec's order
+    bool used[tb_max_men] = {};
+    out->men = spec.men;
+    out->side = moved.side;
+    for (int j = 0; j < spec.men; ++j) {
+        int found = -1;
+        for (int i = 0; i < moved.men && found < 0; ++i)
+            if (!used[i] && moved.piece[i] == spec.piece[j]) found = i;
+        if (found < 0) return -1;
+        used[found] = true;
+        out->piece[j] = spec.piece[j];
+        out->square[j] = moved.square[found];
+    }
+    return spec_number;
+}
+
+uint64_t tb_index(const TableSpec &spec, const TbPosition &pos) {
+    uint64_t best = ~uint64_t{0};
+    const int symmetries = spec.pawn ? 2 : 8;
+    for (int symmetry = 0; symmetry < symmetries; ++symmetry) {
+        int first = transform(symmetry, pos.square[0]);
+        int region;
+        if (spec.pawn) {
+            if ((first & 7) > 3) continue;
+            region = ((first >> 3) - 1) * 4 + (first & 7);
+        } else {
+            region = triangle.number[first];
+            if (region < 0) continue;
+        }
+        int squares[tb_max_men];
+        for (int j = 1; j < spec.men; ++j)
+            squares[j] = transform(symmetry, pos.square[j]);
+        // pieces of one kind are numbered in square order
+        for (int j = 2; j < spec.men; ++j)
+            for (int k = j;
+                 k > 1 && spec.piece[k - 1] == spec.piece[k] && squares[k - 1] > squares[k]; --k)
+                std::swap(squares[k - 1], squares[k]);
+        uint64_t index = static_cast<uint64_t>(pos.side) * (spec.pawn ? 24 : 10) + region;
+        for (int j = 1; j < spec.men; ++j)
+            index = index * 64 + static_cast<uint64_t>(squares[j]);
+        best = std::min(best, index);
+    }
+    return best;
+}
+
+bool tb_decode(const TableSpec &spec, uint64_t index, TbPosition *pos) {
+    pos->men = spec.men;
+    for (int j = spec.men - 1; j >= 1; --j) {
+        pos->square[j] = static_cast<int>(index % 64);
+        index /= 64;
+    }
+    const int regions = spec.pawn ? 24 : 10;
+    int region = static_cast<int>(index % regions);
+    pos->side = static_cast<int>(index / regions);
+    pos->square[0] = spec.pawn ? 8 * (region / 4 + 1) + region % 4 : triangle_squares[region];
+    for (int j = 0; j < spec.men; ++j) {
+        pos->piece[j] = spec.piece[j];
+        for (int k = 0; k < j; ++k)
+            if (pos->square[k] == pos->square[j]) return false;
+    }
+    return true;
+}
+
+bool tb_lookup(const TbPosition &raw, uint8_t *value) {
+    TbPosition pos;
+    int number = tb_normalize(raw, &pos);
+    if (number < 0) return false;
+    TableSlot &slot = tb_tables[number];
+    if (slot.state == table_found) tb_load_table(number);
+    if (slot.state != table_loaded) return false;
+    *value = slot.values[tb_index(tb_specs[number], pos)];
+    return true;
+}
+
+void tb_release_all() {
+    for (int i = 0; i < tb_spec_count; ++i) {
+        std::free(tb_tables[i].values);
+        tb_tables[i] = TableSlot{};
+    }
+}

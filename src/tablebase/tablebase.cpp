@@ -1,0 +1,81 @@
+// The engine's side of the tables: finding the files and probing the global
+// position.
+#include "tablebase/tablebase.h"
+
+#include <bit>
+#include <cstdio>
+
+#include "position/position.h"
+#include "tablebase/file.h"
+#include "tablebase/index.h"
+
+bool tables_enabled = true;
+
+namespace {
+int most_men = 0; // most men of any table found by tablebase_init
+}
+
+void tablebase_init() {
+    tb_release_all();
+    most_men = 0;
+    int missing = 0, damaged = 0, first_bad = -1;
+    for (int i = 0; i < tb_spec_count; ++i) {
+        TableState state = tb_check_file(i);
+        tb_tables[i].state = state;
+        if (state == table_found) {
+            if (tb_specs[i].men > most_men) most_men = tb_specs[i].men;
+            continue;
+        }
+        if (state == table_absent) ++missing;
+        if (state == table_damaged) ++damaged;
+        if (first_bad < 0 ||
+            (state == table_damaged && tb_tables[first_bad].state != table_damaged))
+            first_bad = i;
+    }
+    // No table at all is an engine without tables, as it was built: nothing
+    // to report. A partial or damaged set is reported once.
+    if (first_bad >= 0 && missing < tb_spec_count) {
+        char name[64];
+        tb_file_name(first_bad, name, sizeof name);
+        std::fprintf(stderr,
+                     "Tablebases: %d of %d files missing, %d damaged (%s); playing without them.\n",
+                     missing, tb_spec_count, damaged, name);
+    }
+}
+
+bool tablebase_probe(int *dtm) {
+    if (!tables_enabled || most_men == 0 || kept_castling_rights != 0) return false;
+    int men = 0;
+    for (int code = white_pawn; code <= black_bishop; ++code)
+        men += std::popcount(piece_sets[code]);
+    if (men > most_men) return false;
+    TbPosition raw;
+    raw.men = 0;
+    raw.side = side_to_move;
+    for (int code = white_pawn; code <= black_bishop; ++code)
+        for (uint64_t set = piece_sets[code]; set != 0; set &= set - 1) {
+            raw.square[raw.men] = std::countr_zero(set);
+            raw.piece[raw.men] = code;
+            ++raw.men;
+        }
+    uint8_t value = 0;
+    if (!tb_lookup(raw, &value) || value == tb_unused) return false;
+    if (value == tb_draw) {
+        *dtm = 0;
+    } else {
+        int distance = value - 1;
+        *dtm = distance == 0 ? tablebase_checkmated : (distance & 1) ? distance : -distance;
+    }
+    return true;
+}
+
+int tablebase_men() {
+    return most_men;
+}
+
+int tablebase_score(int dtm, int search_ply) {
+    if (dtm == 0) return 0;
+    if (dtm == tablebase_checkmated) return search_ply - mate_value;
+    if (dtm > 0) return mate_value - (search_ply + dtm);
+    return -(mate_value - (search_ply - dtm));
+}

@@ -1,0 +1,332 @@
+// The endgame tables: built in-process, checked against the library's move
+// generation and an exhaustive mate search, written, found and probed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "position/attack.h"
+#include "position/keys.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
+#include "position/position.h"
+#include "support/process.h"
+#include "support/setup.h"
+#include "tablebase/file.h"
+#include "tablebase/generate.h"
+#include "tablebase/index.h"
+#include "tablebase/tablebase.h"
+
+namespace {
+
+constexpr int test_threads = 4;
+
+// Builds the named tables (and nothing else) in order; they lead only into
+// each other or into bare kings.
+void build_tables(std::initializer_list<const char *> names) {
+    init_hash_keys();
+    for (const char *name : names) {
+        int number = tb_spec_by_name(name);
+        ASSERT_GE(number, 0) << name;
+        TableFigures figures;
+        ASSERT_TRUE(tb_generate(number, test_threads, &figures)) << name;
+    }
+}
+
+TableFigures build_table(const char *name) {
+    int number = tb_spec_by_name(name);
+    TableFigures figures{};
+    EXPECT_TRUE(tb_generate(number, test_threads, &figures)) << name;
+    return figures;
+}
+
+// Whether the side to move can force mate within depth plies (depth odd),
+// by the library's own moves: every move tried, every defence answered.
+bool forces_mate(int depth);
+
+// Whether the side to move, to move now, is mated within depth plies
+// whatever it does (depth even; 0: checkmated now).
+bool is_mated_within(int depth) {
+    MoveList list;
+    int count = 0;
+    generate_moves(list, &count);
+    bool any_legal = false;
+    for (int i = 0; i < count; ++i) {
+        HashKey key = position_key;
+        int ep = ep_square;
+        make_move(list, i);
+        bool mated = true;
+        if (is_legal_move(list, i)) {
+            any_legal = true;
+            mated = depth >= 1 && forces_mate(depth - 1);
+        }
+        unmake_move(list, i);
+        position_key = key;
+        ep_square = ep;
+        if (!mated) return false;
+    }
+    if (!any_legal)
+        return is_attacked(side_to_move == white ? white_king_square : black_king_square,
+                           side_to_move ^ 1) != 0;
+    return true;
+}
+
+bool forces_mate(int depth) {
+    if (depth < 1) return false;
+    MoveList list;
+    int count = 0;
+    generate_moves(list, &count);
+    for (int i = 0; i < count; ++i) {
+        HashKey key = position_key;
+        int ep = ep_square;
+        make_move(list, i);
+        bool mates = is_legal_move(list, i) && is_mated_within(depth - 1);
+        unmake_move(list, i);
+        position_key = key;
+        ep_square = ep;
+        if (mates) return true;
+    }
+    return false;
+}
+
+// Puts a table position on the library's board, without castling rights.
+void set_table_position(const TbPosition &pos) {
+    clear_position();
+    for (int i = 0; i < pos.men; ++i)
+        place_piece(square_of(pos.square[i] & 7, pos.square[i] >> 3), pos.piece[i]);
+    finish_position(pos.side);
+    mark_moved({e1, e8});
+}
+
+// A random legal position of a table in memory, and its stored value.
+uint8_t random_position(int number, std::mt19937_64 &random, TbPosition *pos) {
+    const TableSpec &spec = tb_specs[number];
+    if (tb_tables[number].state == table_found) tb_load_table(number);
+    EXPECT_EQ(tb_tables[number].state, table_loaded) << spec.name;
+    if (tb_tables[number].state != table_loaded) return tb_unused;
+    for (;;) {
+        uint64_t index = random() % spec.size;
+        uint8_t value = tb_tables[number].values[index];
+        if (value == tb_unused) continue;
+        tb_decode(spec, index, pos);
+        return value;
+    }
+}
+
+} // namespace
+
+TEST(TablebaseGenerate, ThreeMenAndPawnTablesAgreeWithTheLibraryEverywhere) {
+    build_tables({"KQvK", "KRvK", "KBvK", "KNvK", "KPvK"});
+    for (const char *name : {"KQvK", "KRvK", "KBvK", "KNvK", "KPvK"}) {
+        int number = tb_spec_by_name(name);
+        EXPECT_EQ(tb_self_check(number, test_threads), 0u) << name;
+        uint64_t checked = 0;
+        EXPECT_EQ(tb_library_check(number, tb_specs[number].size, &checked), 0u) << name;
+        EXPECT_GT(checked, tb_specs[number].size / 4) << name;
+    }
+}
+
+TEST(TablebaseGenerate, OrthodoxPiecesGiveTheOrthodoxLongestMates) {
+    build_tables({"KQvK", "KRvK"});
+    // no nightrider in these endings: mate in 10 and mate in 16 moves
+    TableFigures queen = build_table("KQvK");
+    TableFigures rook = build_table("KRvK");
+    EXPECT_EQ(queen.longest_win[white], 19);
+    EXPECT_EQ(rook.longest_win[white], 31);
+    EXPECT_EQ(queen.wins[white], queen.positions[white]);
+    EXPECT_EQ(rook.wins[white], rook.positions[white]);
+}
+
+TEST(TablebaseGenerate, ALoneMinorPieceNeverMates) {
+    build_tables({"KBvK", "KNvK"});
+    for (const char *name : {"KBvK", "KNvK"}) {
+        int number = tb_spec_by_name(name);
+        const uint8_t *values = tb_tables[number].values;
+        for (uint64_t i = 0; i < tb_specs[number].size; ++i)
+            ASSERT_TRUE(values[i] == tb_draw || values[i] == tb_unused) << name << " " << i;
+    }
+}
+
+TEST(TablebaseGenerate, ShortMatesEqualAnExhaustiveSearch) {
+    build_tables({"KQvK", "KRvK", "KBvK", "KNvK", "KPvK", "KRvKN"});
+    std::mt19937_64 random(20);
+    for (const char *name : {"KQvK", "KRvK", "KPvK", "KRvKN"}) {
+        int number = tb_spec_by_name(name);
+        int found = 0;
+        for (int tries = 0; tries < 200000 && found < 40; ++tries) {
+            TbPosition pos;
+            uint8_t value = random_position(number, random, &pos);
+            if (value == tb_draw || value - 1 > 4) continue;
+            int distance = value - 1;
+            ++found;
+            set_table_position(pos);
+            if (distance % 2 == 1) {
+                EXPECT_TRUE(forces_mate(distance)) << name << " mate in " << distance;
+                EXPECT_FALSE(forces_mate(distance - 2)) << name << " mate in " << distance;
+            } else {
+                EXPECT_TRUE(is_mated_within(distance)) << name << " mated in " << distance;
+                if (distance >= 2) {
+                    EXPECT_FALSE(is_mated_within(distance - 2)) << name;
+                }
+            }
+        }
+        EXPECT_EQ(found, 40) << name;
+        // and draws or long mates have no short mate
+        for (int k = 0; k < 20; ++k) {
+            TbPosition pos;
+            uint8_t value;
+            do {
+                value = random_position(number, random, &pos);
+            } while (value != tb_draw && value - 1 <= 3);
+            set_table_position(pos);
+            EXPECT_FALSE(forces_mate(3)) << name;
+        }
+    }
+    int number = tb_spec_by_name("KRvKN");
+    EXPECT_EQ(tb_self_check(number, test_threads), 0u);
+    uint64_t checked = 0;
+    EXPECT_EQ(tb_library_check(number, 20000, &checked), 0u);
+    EXPECT_GT(checked, 5000u);
+}
+
+// The files: written by the generator, found by the engine in its working
+// directory, damaged ones refused.
+class TablebaseFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char buffer[PATH_MAX];
+        ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+        saved_directory = buffer;
+        directory = make_temp_directory();
+        ASSERT_FALSE(directory.empty());
+        build_tables({"KQvK", "KRvK", "KBvK", "KNvK", "KPvK", "KRvKN"});
+        for (const char *name : {"KQvK", "KRvK", "KNvK", "KPvK", "KRvKN"}) {
+            int number = tb_spec_by_name(name);
+            ASSERT_TRUE(tb_write_table(directory.c_str(), number, tb_tables[number].values,
+                                       tb_tables[number].longest));
+        }
+        ASSERT_EQ(chdir(directory.c_str()), 0);
+        tables_enabled = true;
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(saved_directory.c_str()), 0);
+        tables_enabled = true;
+        tb_release_all();
+        std::filesystem::remove_all(directory);
+    }
+    // tablebase_init, and what it wrote on standard error
+    std::string init_tables() {
+        testing::internal::CaptureStderr();
+        tablebase_init();
+        return testing::internal::GetCapturedStderr();
+    }
+    std::string directory;
+    std::string saved_directory;
+};
+
+TEST_F(TablebaseFiles, TheProbeAnswersForEitherColourAndOnlyWithoutCastling) {
+    std::string report = init_tables();
+    // KBvK and the rest were not written: one line says so
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    EXPECT_NE(report.find("missing"), std::string::npos) << report;
+    EXPECT_EQ(tablebase_men(), 4);
+    struct Case {
+        const char *placement;
+        int side;
+        int dtm;
+    };
+    // values of the generator's tables, and their colour mirrors
+    const Case cases[] = {
+        {"7k/8/6K1/8/8/8/8/1Q6", white, 1}, // Qb8 mates
+        {"7k/5Q2/6K1/8/8/8/8/8", black, 0}, // stalemate
+        {"7k/6Q1/6K1/8/8/8/8/8", black, tablebase_checkmated},
+        {"K7/1q6/1k6/8/8/8/8/8", white, tablebase_checkmated},
+        {"8/8/8/8/8/8/8/K1k4N", white, 0}, // the lone nightrider
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(set_position(c.placement, c.side));
+        mark_moved({e1, e8});
+        int dtm = 12345;
+        EXPECT_TRUE(tablebase_probe(&dtm)) << c.placement;
+        EXPECT_EQ(dtm, c.dtm) << c.placement;
+    }
+    // every position agrees with its colour mirror
+    std::mt19937_64 random(7);
+    for (const char *name : {"KQvK", "KRvKN", "KPvK"}) {
+        int number = tb_spec_by_name(name);
+        for (int k = 0; k < 300; ++k) {
+            TbPosition pos;
+            ASSERT_NE(random_position(number, random, &pos), tb_unused) << name;
+            set_table_position(pos);
+            int dtm = 0, mirrored = 0;
+            ASSERT_TRUE(tablebase_probe(&dtm)) << name;
+            mirror_position();
+            mark_moved({e1, e8});
+            ASSERT_TRUE(tablebase_probe(&mirrored)) << name;
+            EXPECT_EQ(dtm, mirrored) << name;
+        }
+    }
+    // castling rights, a table not found, or tables off: no answer
+    ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K2R", white));
+    int dtm = 0;
+    EXPECT_FALSE(tablebase_probe(&dtm));
+    mark_moved({e1});
+    EXPECT_TRUE(tablebase_probe(&dtm));
+    ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K2B", white));
+    mark_moved({e1, e8});
+    EXPECT_FALSE(tablebase_probe(&dtm));
+    ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K2R", white));
+    mark_moved({e1, e8});
+    EXPECT_TRUE(tablebase_probe(&dtm));
+    tables_enabled = false;
+    EXPECT_FALSE(tablebase_probe(&dtm));
+}
+
+TEST_F(TablebaseFiles, DamagedAndMissingFilesAreReportedOnceAndNotUsed) {
+    // one flipped value byte, one cut file
+    {
+        std::fstream file("KRvKN.ktb", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(tb_header_size + 1000);
+        char byte = 0;
+        file.read(&byte, 1);
+        byte ^= 1;
+        file.seekp(tb_header_size + 1000);
+        file.write(&byte, 1);
+    }
+    std::filesystem::resize_file("KQvK.ktb", 100);
+    std::string report = init_tables();
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    EXPECT_NE(report.find("2 damaged"), std::string::npos) << report;
+    EXPECT_EQ(tablebase_men(), 3);
+    int dtm = 0;
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2R1n", white));
+    EXPECT_FALSE(tablebase_probe(&dtm));
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2Q2", white));
+    EXPECT_FALSE(tablebase_probe(&dtm));
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2R2", white));
+    EXPECT_TRUE(tablebase_probe(&dtm));
+    EXPECT_GT(dtm, 0);
+    // a table damaged after it was found is refused at its first probe, once
+    std::filesystem::resize_file("KNvK.ktb", 200);
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2N2", white));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(tablebase_probe(&dtm));
+    EXPECT_FALSE(tablebase_probe(&dtm));
+    report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    EXPECT_NE(report.find("KNvK.ktb"), std::string::npos) << report;
+    // none at all: an engine without tables, silently (start-up prints what
+    // it always printed)
+    for (const char *name : {"KRvK", "KNvK", "KPvK", "KRvKN", "KQvK"})
+        std::filesystem::remove(std::string(name) + ".ktb");
+    report = init_tables();
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(tablebase_men(), 0);
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2N2", white));
+    EXPECT_FALSE(tablebase_probe(&dtm));
+}

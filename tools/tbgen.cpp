@@ -1,0 +1,119 @@
+// ketril_tbgen: builds the endgame tables of nightrider chess by retrograde
+// analysis, checks each one and writes its file.
+//
+//   ketril_tbgen [-o folder] [-j threads] [-men n] [-samples n] [ending ...]
+//   ketril_tbgen -count n     prints how many tables have at most n men
+//
+// Without endings it builds every ending of at most n men (default 4; 5
+// adds the five-man tables), smaller ones first; with endings ("KRvKN") it
+// builds those and, first, the smaller ones they lead into. Each table is
+// checked position by position with the generator's own moves and, on
+// `samples` positions spread over it, with the library's move generation.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "position/keys.h"
+#include "position/position.h"
+#include "tablebase/file.h"
+#include "tablebase/generate.h"
+#include "tablebase/index.h"
+
+namespace {
+
+// Whether table a's captures or promotions can lead into table b: b has
+// fewer men, or as many and no pawn while a has one.
+bool leads_into(const TableSpec &a, const TableSpec &b) {
+    return b.men < a.men || (b.men == a.men && a.pawn && !b.pawn);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const char *folder = ".";
+    int threads = static_cast<int>(std::thread::hardware_concurrency());
+    if (threads < 1) threads = 1;
+    int most_men = 4;
+    uint64_t samples = 200000;
+    std::vector<bool> wanted(tb_spec_count, false);
+    bool named = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+            folder = argv[++i];
+        } else if (std::strcmp(argv[i], "-j") == 0 && i + 1 < argc) {
+            threads = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "-men") == 0 && i + 1 < argc) {
+            most_men = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "-count") == 0 && i + 1 < argc) {
+            // the number of tables of at most that many men
+            int limit = std::atoi(argv[++i]), count = 0;
+            for (int j = 0; j < tb_spec_count; ++j)
+                count += tb_specs[j].men <= limit;
+            std::printf("%d\n", count);
+            return 0;
+        } else if (std::strcmp(argv[i], "-samples") == 0 && i + 1 < argc) {
+            samples = std::strtoull(argv[++i], nullptr, 10);
+        } else {
+            int number = tb_spec_by_name(argv[i]);
+            if (number < 0) {
+                std::fprintf(stderr, "Unknown ending %s\n", argv[i]);
+                return 1;
+            }
+            wanted[number] = true;
+            named = true;
+        }
+    }
+    init_hash_keys();
+    new_game();
+    // what the wanted tables need, smaller ones first
+    for (int i = tb_spec_count - 1; i >= 0; --i) {
+        if (!named) wanted[i] = tb_specs[i].men <= most_men;
+        if (!wanted[i]) continue;
+        for (int j = 0; j < tb_spec_count; ++j)
+            if (leads_into(tb_specs[i], tb_specs[j]) && tb_specs[j].men >= 3) wanted[j] = true;
+    }
+    std::printf("%-8s %12s %12s %8s %8s %8s %7s %8s %9s %8s\n", "ending", "positions", "file bytes",
+                "win wtm", "draw wtm", "mate wtm", "longest", "seconds", "checked", "errors");
+    int status = 0;
+    int64_t all_start = millisecond_clock();
+    for (int i = 0; i < tb_spec_count; ++i) {
+        if (!wanted[i]) continue;
+        const TableSpec &spec = tb_specs[i];
+        int64_t start = millisecond_clock();
+        TableFigures figures;
+        if (!tb_generate(i, threads, &figures)) return 1;
+        uint64_t errors = tb_self_check(i, threads);
+        uint64_t checked = 0;
+        errors += tb_library_check(i, samples, &checked);
+        double seconds = static_cast<double>(millisecond_clock() - start) / 1000.0;
+        double white_positions = static_cast<double>(figures.positions[white]);
+        std::printf("%-8s %12llu %12llu %7.3f%% %7.3f%% %8d %7d %8.1f %9llu %8llu\n", spec.name,
+                    static_cast<unsigned long long>(figures.positions[0] + figures.positions[1]),
+                    static_cast<unsigned long long>(spec.size + tb_header_size),
+                    100.0 * static_cast<double>(figures.wins[white]) / white_positions,
+                    100.0 *
+                        static_cast<double>(figures.positions[white] - figures.wins[white] -
+                                            figures.losses[white]) /
+                        white_positions,
+                    figures.longest_win[white], figures.longest, seconds,
+                    static_cast<unsigned long long>(checked),
+                    static_cast<unsigned long long>(errors));
+        std::fflush(stdout);
+        if (errors != 0) {
+            std::fprintf(stderr, "%s: %llu positions differ from their moves\n", spec.name,
+                         static_cast<unsigned long long>(errors));
+            status = 1;
+            continue;
+        }
+        if (!tb_write_table(folder, i, tb_tables[i].values, figures.longest)) {
+            std::fprintf(stderr, "Couldn't write %s/%s.ktb!\n", folder, spec.name);
+            status = 1;
+        }
+    }
+    std::printf("all tables: %.1f s with %d threads\n",
+                static_cast<double>(millisecond_clock() - all_start) / 1000.0, threads);
+    return status;
+}
