@@ -169,9 +169,17 @@ GAUNTLET_INC    ?= 0.1
 GAUNTLET_KETRIL ?= $(BUILD_DIR)/ketril
 GAUNTLET_OUT    ?= $(BUILD_DIR)/gauntlet
 GAUNTLET_PONDER ?= 0
+# KetrilNR's endgame tables: GAUNTLET_TABLES names a folder of table files,
+# linked into each game's folder (empty: none); GAUNTLET_KETRIL_ARGS adds
+# command-line words ("-tables off"); GAUNTLET_LABEL names it in the report.
+GAUNTLET_TABLES      ?=
+GAUNTLET_KETRIL_ARGS ?=
+GAUNTLET_LABEL       ?= KetrilNR
 gauntlet: build
 	@./scripts/install-deps fairymax
 	$(BUILD_DIR)/tests/ketril_gauntlet --ketril $(GAUNTLET_KETRIL) \
+	  $(if $(GAUNTLET_TABLES),--tables $(GAUNTLET_TABLES)) \
+	  $(if $(GAUNTLET_KETRIL_ARGS),--ketril-args "$(GAUNTLET_KETRIL_ARGS)") --label "$(GAUNTLET_LABEL)" \
 	  --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
 	  --opponent-ini tests/integration/fairymax-nightrider.ini \
 	  --openings tests/gauntlet/openings.txt --games $(GAUNTLET_GAMES) --jobs $(GAUNTLET_JOBS) \

@@ -15,9 +15,6 @@
 #                                    tested with the real program under Wine
 #   search/hash_limit_test           setrlimit's address-space limit has no
 #                                    Windows counterpart
-#   search/pending_input_test        a POSIX pipe dup2'ed onto standard input;
-#                                    on Windows the input test runs ketril.exe
-#                                    under the launcher's CreatePipe pipes
 set(KETRIL_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources, built for Windows")
 if(NOT EXISTS ${KETRIL_GTEST_SOURCE}/CMakeLists.txt)
   message(STATUS "no GoogleTest sources at ${KETRIL_GTEST_SOURCE} (apt-get install googletest): "
@@ -31,14 +28,14 @@ include(GoogleTest)
 
 set(KETRIL_WINDOWS_SKIPPED_TESTS
   platform/unique_file_signal_test.cpp
-  search/hash_limit_test.cpp
-  search/pending_input_test.cpp)
+  search/hash_limit_test.cpp)
 
 # The test support without the process runner and the referee (POSIX
-# processes); the data folder is handed over as a path Wine maps (Z: is /).
+# processes), with the Win32 standard-input pipe; the data folder is handed over as a path Wine maps (Z: is /).
 file(GLOB KETRIL_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
 list(REMOVE_ITEM KETRIL_TEST_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/support/process.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/support/referee.cpp)
+     ${CMAKE_CURRENT_SOURCE_DIR}/support/referee.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/support/stdin_pipe_posix.cpp)
 add_library(ketril_test_support STATIC ${KETRIL_TEST_SUPPORT})
 target_include_directories(ketril_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(ketril_test_support PUBLIC ketril_engine)

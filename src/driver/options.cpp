@@ -8,10 +8,12 @@
 #include "book/probe.h"
 #include "driver/input.h"
 #include "search/hash.h"
+#include "search/tables.h"
 
 const EngineOption engine_options[] = {
     {"Book", option_check, &use_book, nullptr},
     {"Clear Hash", option_button, nullptr, clear_hash_table},
+    {"Tables", option_check, &tables_enabled, look_for_tables},
 };
 const int engine_option_count = sizeof engine_options / sizeof engine_options[0];
 
@@ -52,7 +54,10 @@ void set_engine_option(const char *line) {
             option.press();
         } else if (equals != nullptr) {
             int64_t value = 0;
-            if (read_decimal(equals + 1, &value) != nullptr) *option.flag = value != 0;
+            if (read_decimal(equals + 1, &value) != nullptr) {
+                *option.flag = value != 0;
+                if (option.press != nullptr) option.press();
+            }
         }
         return;
     }

@@ -13,7 +13,8 @@ struct EngineOption {
     const char *name; // as the front end shows it and sends it back
     OptionKind kind;  // its control
     bool *flag;       // option_check: the flag it sets
-    void (*press)();  // option_button: what it does
+    void (*press)();  // option_button: what it does; option_check: run after a
+                      // new value is set (nullptr: nothing)
 };
 
 extern const EngineOption engine_options[]; // every option, in the order shown
@@ -22,7 +23,7 @@ extern const int engine_option_count;       // rows of engine_options
 // Writes one "feature option=..." line per option, with its current value.
 void print_option_features();
 // "option NAME[=VALUE]": sets a check option from its value (0 off, any
-// other number on) or presses a button; the name is compared without regard
+// other number on; then its press, if any) or presses a button; the name is compared without regard
 // to case. Lines naming no option, and check options without a number, are
 // ignored.
 void set_engine_option(const char *line);

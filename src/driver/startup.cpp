@@ -14,6 +14,7 @@
 #include "position/keys.h"
 #include "position/position.h"
 #include "search/hash.h"
+#include "search/tables.h"
 
 constexpr int default_book_ply = 20;
 constexpr int max_book_ply = 40;
@@ -70,6 +71,23 @@ void parse_arguments(int argc, char **argv) {
                 }
             }
             build_book(pgn_file_name, book_ply);
+        } else if (std::strcmp(argv[i], "-tables") == 0 || std::strcmp(argv[i], "/tables") == 0) {
+            // the endgame tables on (the default) or off: off, no table is
+            // looked for or probed and the engine searches as it always did
+            if (i + 1 >= argc) {
+                fprintf(stderr, "You must specify on or off: ketril -tables <on|off>\n");
+                shutdown_program(1);
+            }
+            lowercase(argv[i + 1]);
+            if (std::strcmp(argv[i + 1], "on") == 0) {
+                tables_enabled = true;
+            } else if (std::strcmp(argv[i + 1], "off") == 0) {
+                tables_enabled = false;
+            } else {
+                fprintf(stderr, "Tables must be on or off: %s\n", argv[i + 1]);
+                shutdown_program(1);
+            }
+            i += 2;
         } else {
             fprintf(stderr, "\nUnrecognized command line argument: %s\n\n", argv[i]);
             i += 1;
@@ -103,6 +121,7 @@ void run_program(int argc, char **argv) {
     print_banner();
     init_hash_keys();
     if (!allocate_hash_table()) shutdown_program(1);
+    look_for_tables();
     new_game();
     show_diagram = true;
     xboard_mode = false;

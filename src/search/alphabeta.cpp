@@ -17,6 +17,7 @@
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/tables.h"
 #include "search/timing.h"
 
 namespace {
@@ -240,6 +241,10 @@ int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *m
     const RepetitionState repetition = fifty_count >= 4 ? repetition_state() : not_repeated;
     if (repetition == repeated) return 0;
 
+    // a position of the endgame tables: its exact value, no search below
+    int table_value = 0;
+    if (table_score(&table_value)) return table_value;
+
     // Transposition table. The table keeps its entries from one move to the
     // next, so an entry may come from a search in which this position had
     // not yet occurred in the game; a position the game has seen before the
@@ -361,6 +366,8 @@ int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *m
 
 int quiescence_node(int alpha, int beta, int depth, const Move *made) {
     pv_length[ply] = ply;
+    int table_value = 0;
+    if (table_score(&table_value)) return table_value;
     if (depth == 0) return evaluate();
 
     // stand pat

@@ -15,6 +15,7 @@
 #include "search/alphabeta.h"
 #include "search/hash.h"
 #include "search/ordering.h"
+#include "search/tables.h"
 #include "search/timing.h"
 
 int64_t node_count = 0;
@@ -60,6 +61,7 @@ static void accept_iteration() {
 
 Move iterate(int max_depth, bool timed) {
     const int entry_ply = ply;
+    prepare_table_search();
     Move best_move = no_move;
     for (iteration_depth = 1; iteration_depth <= max_depth; iteration_depth++) {
         // Depths 1 to 3 always run; a deeper one only starts while less
@@ -91,6 +93,15 @@ Move think() {
     if (book_move.from != 0) {
         std::printf("0 0 0 0 (Book move)\n");
         return book_move;
+    }
+    // a position of the endgame tables: their move, no search
+    Move table_move = no_move;
+    if (table_root_move(&table_move)) {
+        last_think_score = root_score;
+        last_think_searched = true;
+        last_line_key = position_key;
+        last_line_move = table_move;
+        return table_move;
     }
     may_extend_time = move_time == 0; // a fixed time per move is never extended
     node_count = 0;
@@ -271,6 +282,10 @@ void print_open_search_status() {
 }
 
 void print_thinking(int score) {
+    print_thinking_with(score, nullptr);
+}
+
+void print_thinking_with(int score, const char *note) {
     if (xboard_mode) {
         const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
         std::printf("%d %ld %ld %ld ", iteration_depth, static_cast<long>(score),
@@ -285,5 +300,6 @@ void print_thinking(int score) {
         move_to_text(text, pv_table[1][i]);
         std::printf("%s ", text);
     }
+    if (note != nullptr) std::printf("%s", note);
     std::printf("\n");
 }

@@ -69,3 +69,5 @@ void print_open_search_status();
 Move short_search(int centiseconds);
 // One thinking line for score (xboard or console form) on standard output.
 void print_thinking(int score);
+// The same line with a note after the moves ("(Table: draw)").
+void print_thinking_with(int score, const char *note);

@@ -32,7 +32,9 @@ void tablebase_init() {
             (state == table_damaged && tb_tables[first_bad].state != table_damaged))
             first_bad = i;
     }
-    if (first_bad >= 0) {
+    // No table at all is an engine without tables, as it was built: nothing
+    // to report. A partial or damaged set is reported once.
+    if (first_bad >= 0 && missing < tb_spec_count) {
         char name[64];
         tb_file_name(first_bad, name, sizeof name);
         std::fprintf(stderr,

@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "search/alphabeta.h"
 #include "search/timing.h"
+#include "support/stdin_pipe.h"
 
 namespace {
 
@@ -205,17 +206,9 @@ TEST_F(DriverTest, HardAndEasySwitchPondering) {
 // Standard input as an open pipe with nothing in it, for as long as it
 // lives: no line is waiting, whatever the test program's own input is.
 struct QuietInput {
-    int saved = dup(STDIN_FILENO);
-    int pipe_ends[2] = {-1, -1};
-    QuietInput() {
-        if (pipe(pipe_ends) == 0) dup2(pipe_ends[0], STDIN_FILENO);
-    }
-    ~QuietInput() {
-        dup2(saved, STDIN_FILENO);
-        close(saved);
-        close(pipe_ends[0]);
-        close(pipe_ends[1]);
-    }
+    StdinPipe pipe;
+    QuietInput() { take_over_stdin(&pipe); }
+    ~QuietInput() { give_back_stdin(&pipe); }
 };
 
 TEST_F(EngineTest, APonderPlaysTheExpectedReplyAndTakesItBack) {
@@ -268,7 +261,7 @@ TEST_F(EngineTest, APonderPlaysTheExpectedReplyAndTakesItBack) {
     ASSERT_TRUE(take_back_moves(1));
     ASSERT_TRUE(may_ponder());
     // nor while a line is waiting: it is read first
-    ASSERT_EQ(write(quiet.pipe_ends[1], "ping 1\n", 7), 7);
+    ASSERT_TRUE(write_to_stdin(&quiet.pipe, "ping 1\n"));
     EXPECT_FALSE(may_ponder());
 }
 

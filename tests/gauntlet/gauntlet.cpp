@@ -12,11 +12,18 @@
 //
 //   ketril_gauntlet --ketril build/ketril --openings tests/gauntlet/openings.txt
 //                   --out build/gauntlet [--games N] [--jobs 6] [--tc 10] [--inc 0.1]
+//                   [--tables DIR] [--ketril-args "-tables off"]
+//
+// KetrilNR finds its endgame tables in its working directory: --tables links
+// every table file of DIR into each worker's folder, where the engines run;
+// --ketril-args hands KetrilNR further command-line words (split at blanks),
+// such as "-tables off" for a run without them.
 //
 // The board is the library's one global position, so each game is played in
 // a worker process of its own pair of engines. The exit status is 0 when
 // every game was played and none ended by an illegal move, a false claim or
 // an engine fault.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -46,7 +53,9 @@
 namespace {
 
 struct Options {
-    std::string ketril; // the KetrilNR binary under test
+    std::string ketril;                   // the KetrilNR binary under test
+    std::vector<std::string> ketril_args; // its further command-line words
+    std::string tables; // a folder of endgame tables linked into each worker's folder
     std::string opponent = "fairymax";
     std::string opponent_name = "Fairy-Max";
     std::string opponent_ini; // the nightrider game definition for Fairy-Max
@@ -234,6 +243,7 @@ bool start(Engine *engine, const Options &options, const std::string &directory,
     std::vector<std::string> command;
     if (engine->ketril) {
         command = {options.ketril};
+        command.insert(command.end(), options.ketril_args.begin(), options.ketril_args.end());
     } else {
         command = {options.opponent, std::to_string(options.opponent_hash)};
         if (!options.opponent_ini.empty()) command.push_back(options.opponent_ini);
@@ -539,10 +549,28 @@ void write_pgn(FILE *out, const GameResult &r, const Options &options, const cha
 
 // ---------------------------------------------------------------- workers
 
+// Links every table file (*.ktb) of the folder into the directory, replacing
+// links of an earlier run; nothing when the folder is empty (no tables).
+void link_tables(const std::string &folder, const std::string &directory) {
+    if (folder.empty()) return;
+    DIR *listing = opendir(folder.c_str());
+    if (listing == nullptr) return;
+    while (const dirent *entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".ktb") != 0) continue;
+        const std::string link_path = directory + "/" + name;
+        unlink(link_path.c_str());
+        if (symlink((folder + "/" + name).c_str(), link_path.c_str()) != 0)
+            std::fprintf(stderr, "cannot link %s into %s\n", name.c_str(), directory.c_str());
+    }
+    closedir(listing);
+}
+
 [[noreturn]] void worker(const Options &options, int index, int queue_fd, int report_fd,
                          const std::vector<std::vector<std::string>> &openings) {
     const std::string directory = options.out + "/worker-" + std::to_string(index);
     mkdir(directory.c_str(), 0755);
+    link_tables(options.tables, directory);
     Engine engines[2];
     engines[0].ketril = true;
     engines[0].name = options.label;
@@ -751,7 +779,7 @@ int usage() {
                  "usage: ketril_gauntlet --ketril BINARY --openings FILE [--out DIR] [--games N]\n"
                  "         [--first N] [--jobs N] [--tc SECONDS] [--inc SECONDS] [--max-plies N]\n"
                  "         [--opponent PROGRAM] [--opponent-ini FILE] [--opponent-hash N]\n"
-                 "         [--label NAME] [--ponder 0|1]\n");
+                 "         [--label NAME] [--ponder 0|1] [--tables DIR] [--ketril-args WORDS]\n");
     return 2;
 }
 
@@ -791,6 +819,12 @@ int main(int argc, char **argv) {
             options.label = v;
         else if (a == "--ponder")
             options.ponder = v == "1";
+        else if (a == "--tables")
+            options.tables = v;
+        else if (a == "--ketril-args")
+            for (const std::string &word : split(v, ' ')) {
+                if (!word.empty()) options.ketril_args.push_back(word);
+            }
         else
             return usage();
     }
@@ -812,6 +846,15 @@ int main(int argc, char **argv) {
     absolute(&options.ketril);
     absolute(&options.opponent_ini);
     absolute(&options.opponent);
+    if (!options.tables.empty()) {
+        char *real = realpath(options.tables.c_str(), nullptr);
+        if (real == nullptr) {
+            std::fprintf(stderr, "no table folder %s\n", options.tables.c_str());
+            return 2;
+        }
+        options.tables = real;
+        std::free(real);
+    }
     make_directories(options.out);
     absolute(&options.out);
     if (options.games <= 0) options.games = 2 * static_cast<int>(openings.size());

@@ -1,7 +1,6 @@
-// A line waiting on standard input, here a POSIX pipe put in place of the
-// descriptor: the console ignores it, xboard mode stops the search.
+// A line waiting on standard input, here a pipe of the test's own put in
+// its place: the console ignores it, xboard mode stops the search.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -11,6 +10,7 @@
 #include "search/alphabeta.h"
 #include "search/timing.h"
 #include "search_support.h"
+#include "support/stdin_pipe.h"
 
 namespace {
 
@@ -26,12 +26,9 @@ class PendingInput : public testing::Test {
 };
 
 TEST_F(PendingInput, StopsTheSearchInXboardMode) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const int saved_stdin = dup(STDIN_FILENO);
-    ASSERT_GE(saved_stdin, 0);
-    ASSERT_EQ(dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
-    ASSERT_EQ(write(fds[1], "?\n", 2), 2);
+    StdinPipe input;
+    ASSERT_TRUE(take_over_stdin(&input));
+    ASSERT_TRUE(write_to_stdin(&input, "?\n"));
 
     // at the console the input waits for the search
     xboard_mode = false;
@@ -50,10 +47,7 @@ TEST_F(PendingInput, StopsTheSearchInXboardMode) {
     const Move move = think();
     const int64_t took = millisecond_clock() - begin;
 
-    dup2(saved_stdin, STDIN_FILENO);
-    close(saved_stdin);
-    close(fds[0]);
-    close(fds[1]);
+    give_back_stdin(&input);
     EXPECT_LT(took, 10000);
     EXPECT_TRUE(stop_search);
     MoveList list;

@@ -49,12 +49,13 @@ constexpr int bench_hash_size = 8;
 // The stored figures: node totals at the test depths and at the full depths.
 constexpr const char *signature_file = KETRIL_SOURCE_DIR "/tests/data/signature.txt";
 struct Signature {
-    int64_t reduced; // signature test
-    int64_t full;    // benchmark
+    int64_t reduced;     // signature test
+    int64_t full;        // benchmark
+    int64_t tables = -1; // signature test with the tests' endgame tables on
 };
 
-// Reads the "reduced N" and "full N" lines of signature_file (lines
-// starting with # are comments); false when either is missing.
+// Reads the "reduced N", "full N" and "tables N" lines of signature_file
+// (lines starting with # are comments); false when reduced or full is missing.
 inline bool read_signature(Signature *signature) {
     std::FILE *file = std::fopen(signature_file, "r");
     if (file == nullptr) return false;
@@ -68,6 +69,8 @@ inline bool read_signature(Signature *signature) {
         } else if (std::sscanf(line, "full %lld", &value) == 1) {
             signature->full = value;
             have_full = true;
+        } else if (std::sscanf(line, "tables %lld", &value) == 1) {
+            signature->tables = value;
         }
     }
     std::fclose(file);

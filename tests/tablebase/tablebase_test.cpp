@@ -320,11 +320,12 @@ TEST_F(TablebaseFiles, DamagedAndMissingFilesAreReportedOnceAndNotUsed) {
     report = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
     EXPECT_NE(report.find("KNvK.ktb"), std::string::npos) << report;
-    // none at all: one line, no tables
+    // none at all: an engine without tables, silently (start-up prints what
+    // it always printed)
     for (const char *name : {"KRvK", "KNvK", "KPvK", "KRvKN", "KQvK"})
         std::filesystem::remove(std::string(name) + ".ktb");
     report = init_tables();
-    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    EXPECT_EQ(report, "");
     EXPECT_EQ(tablebase_men(), 0);
     ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2N2", white));
     EXPECT_FALSE(tablebase_probe(&dtm));

@@ -1,0 +1,174 @@
+// The endgame tables in play: the engine mates from the longest positions
+// of two won endings as quickly as the tables say, keeps out of an ending it
+// cannot win, and with the tables off searches exactly as without them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "position/endings.h"
+#include "search/alphabeta.h"
+#include "search/tables.h"
+#include "search_support.h"
+#include "support/tables.h"
+#include "tablebase/tablebase.h"
+
+namespace {
+
+// The longest resistance by the tables, for the side to move: the legal
+// move after which the opponent's mate is farthest (the test's own choice,
+// not the engine's).
+Move longest_defence() {
+    MoveList legal;
+    const int count = legal_moves(legal);
+    Move best = no_move;
+    int best_distance = -1;
+    for (int i = 0; i < count; ++i) {
+        MoveList one;
+        one[0] = legal[i];
+        const HashKey key = position_key;
+        const int ep = ep_square;
+        make_move(one, 0);
+        ++ply;
+        int dtm = 0;
+        const bool known = tablebase_probe(&dtm);
+        --ply;
+        unmake_move(one, 0);
+        position_key = key;
+        ep_square = ep;
+        // the opponent mates in dtm plies; a draw or a win would be better still
+        const int distance = !known ? 1000 : dtm <= 0 ? 1000 : dtm;
+        if (distance > best_distance) {
+            best_distance = distance;
+            best = legal[i];
+        }
+    }
+    return best;
+}
+
+// After a set-up (a new game): no thinking lines, and a second a move
+// (30 s on the clock, no increment).
+void quiet_quick_play() {
+    post_thinking = false;
+    moves_per_control = 0;
+    time_increment = 0;
+    engine_clock = 3000;
+    opponent_clock = 3000;
+}
+
+// The engine's move as the driver asks for it.
+Move engine_move() {
+    node_count = 0;
+    qnode_count = 0;
+    ply = 0;
+    start_time = get_wall_time();
+    return think();
+}
+
+class TablesInPlay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(use_test_tables()) << test_tables_folder();
+        tables_enabled = true;
+        reset_search();
+    }
+    void TearDown() override { tables_enabled = true; }
+};
+
+TEST_F(TablesInPlay, MatesFromTheLongestPositionsInTheTablesDistance) {
+    for (const char *ending : {"KNNvK", "KQvKN"}) {
+        const int longest = set_up_longest_mate(ending);
+        ASSERT_GT(longest, 0) << ending;
+        quiet_quick_play();
+        const int winner = side_to_move;
+        int plies = 0;
+        bool mated = false;
+        while (plies <= longest && !mated) {
+            const Move move = side_to_move == winner ? engine_move() : longest_defence();
+            ASSERT_NE(move.from, 0) << ending << " after " << plies << " plies";
+            ASSERT_TRUE(play_game_move(text_of(move).c_str())) << text_of(move);
+            ++plies;
+            MoveList legal;
+            mated = legal_moves(legal) == 0 && side_to_move_in_check();
+        }
+        // against the longest resistance the quickest mate takes exactly the
+        // distance the table gives
+        EXPECT_TRUE(mated) << ending;
+        EXPECT_EQ(plies, longest) << ending;
+        EXPECT_EQ(side_to_move, winner ^ 1) << ending;
+        std::printf("%s: mated in %d plies, the table's longest %d\n", ending, plies, longest);
+    }
+}
+
+// Whether some reply of the side to move leaves a dead position.
+bool a_reply_leaves_a_dead_position() {
+    MoveList legal;
+    const int count = legal_moves(legal);
+    for (int i = 0; i < count; ++i) {
+        MoveList one;
+        one[0] = legal[i];
+        const HashKey key = position_key;
+        const int ep = ep_square;
+        make_move(one, 0);
+        const bool dead = is_dead_position();
+        unmake_move(one, 0);
+        position_key = key;
+        ep_square = ep;
+        if (dead) return true;
+    }
+    return false;
+}
+
+// White: Kc6, nightrider b2, pawn b3; black: Kc2, pawn c4. Taking the pawn
+// with the nightrider (Nxc4) loses the white pawn to Kxb3: a nightrider alone,
+// no mate. bxc4 gives up the nightrider (Kxb2) but the pawn queens. Material
+// alone favours keeping the nightrider; the tables know that the lone
+// nightrider is a draw.
+TEST_F(TablesInPlay, KeepsOutOfALoneNightriderFromAWonPositionWithPawns) {
+    for (bool tables : {true, false}) {
+        reset_search();
+        ASSERT_TRUE(set_position("8/8/2K5/8/2p5/1P6/1Nk5/8", white));
+        tables_enabled = tables;
+        const Move move = search_fixed_depth(6);
+        const std::string text = text_of(move);
+        const int score = root_score;
+        ASSERT_TRUE(play_game_move(text.c_str()));
+        const bool traded = a_reply_leaves_a_dead_position();
+        std::printf("tables %s: %s, score %d%s\n", tables ? "on" : "off", text.c_str(), score,
+                    traded ? ", lets black leave a lone nightrider" : "");
+        // it judges the position won either way ...
+        EXPECT_GT(score, 300) << text;
+        // ... and with the tables it keeps it so
+        if (tables) {
+            EXPECT_FALSE(traded) << text;
+        }
+    }
+}
+
+// With the tables loaded and switched off, a search in a table position
+// visits the nodes it visits with no tables at all.
+TEST_F(TablesInPlay, OffTheSearchIsTheOneWithoutTables) {
+    ASSERT_GT(set_up_longest_mate("KQvKN"), 0);
+    quiet_quick_play();
+    int64_t nodes[3] = {};
+    Move moves[3] = {};
+    int scores[3] = {};
+    for (int run = 0; run < 3; ++run) {
+        // run 0: no tables at all; 1: tables loaded, switched off; 2: on
+        if (run == 0) {
+            ASSERT_TRUE(use_no_tables());
+        } else if (run == 1) {
+            ASSERT_TRUE(use_test_tables());
+        }
+        tables_enabled = run != 1;
+        clear_hash_table();
+        moves[run] = search_fixed_depth(5);
+        nodes[run] = node_count;
+        scores[run] = root_score;
+    }
+    EXPECT_EQ(nodes[0], nodes[1]);
+    EXPECT_EQ(scores[0], scores[1]);
+    EXPECT_EQ(text_of(moves[0]), text_of(moves[1]));
+    EXPECT_NE(nodes[2], nodes[0]);
+}
+
+} // namespace
