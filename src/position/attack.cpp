@@ -127,6 +127,41 @@ int is_attacked(int square, int colour) {
     return 0;
 }
 
+int count_attackers(int square, int colour, int *first) {
+    const bool by_white = (colour & 1) != 0;
+    int found = 0;
+    *first = 0;
+    auto add = [&](int from) {
+        if (found == 0) *first = from;
+        ++found;
+    };
+    // pawns; a white pawn attacks upward, so it stands below the square
+    const int pawn = by_white ? white_pawn : black_pawn;
+    const int below = by_white ? -1 : 1;
+    if (board[square + below * 11] == pawn) add(square + below * 11);
+    if (board[square + below * 13] == pawn) add(square + below * 13);
+    const int king = by_white ? white_king : black_king;
+    for (int d : queen_directions)
+        if (board[square + d] == king) add(square + d);
+    const int bit = std::countr_zero(square_bits.bit[square]);
+    const uint64_t queens = piece_sets[by_white ? white_queen : black_queen];
+    uint64_t candidates =
+        (line_masks.orthogonal[bit] & (piece_sets[by_white ? white_rook : black_rook] | queens)) |
+        (line_masks.diagonal[bit] & (piece_sets[by_white ? white_bishop : black_bishop] | queens)) |
+        (line_masks.leap[bit] & piece_sets[by_white ? white_knight : black_knight]);
+    const int8_t *steps = line_table.steps[square];
+    for (; candidates != 0 && found < 2; candidates &= candidates - 1) {
+        const int from_bit = std::countr_zero(candidates);
+        const int from = square_of(from_bit & 7, from_bit >> 3);
+        const int step = steps[from];
+        int t = square + step;
+        while (board[t] == empty)
+            t += step;
+        if (t == from) add(from);
+    }
+    return found < 2 ? found : 2;
+}
+
 uint64_t pinned_pieces(int colour) {
     const int own = colour & 1;
     const bool by_white = own == black;

@@ -23,6 +23,9 @@ int line_attack(int square, int step, int colour);
 // was in check before it: a piece that leaves no line of its king and was
 // not in check needs no attack test. Same answer as is_legal_move.
 int is_legal_after(MoveList list, int i, bool was_in_check);
+// The number of pieces of colour that attack square, counted up to two, and
+// in *first the square of one of them (0 for none).
+int count_attackers(int square, int colour, int *first);
 // The pieces of colour that stand pinned to their own king: each is the only
 // piece between the king and an enemy rook, bishop, queen or nightrider that
 // attacks along that line. As bits numbered like piece_sets.

@@ -93,18 +93,19 @@ int legal_move_count() {
     const int own = side_to_move;
     const int king = own == white ? white_king_square : black_king_square;
     const int king_code = own == white ? white_king : black_king;
-    const bool in_check = is_attacked(king, own ^ 1);
-    // In check every move is tested in full.
-    if (in_check) {
-        int legal = 0;
-        for (int i = 0; i < count; ++i)
-            legal += legal_by_making(list, i, true);
-        return legal;
-    }
+    int checker = 0;
+    const int checkers = count_attackers(king, own ^ 1, &checker);
+    // A move other than the king's must take the checking piece or stand
+    // between it and the king on its line (none after a pawn or a single
+    // leap): the squares of the ray from the king towards the checker,
+    // nearer than the checker. Two checks leave the king's moves alone.
+    const int check_step = checkers == 1 ? line_step(king, checker) : 0;
+    const int check_distance = check_step != 0 ? (checker - king) / check_step : 0;
     // Out of check, a move can expose its own king only by leaving a line
     // on which the piece stands pinned, by moving the king itself, or by
     // taking en passant (two pawns leave their squares); castling must also
-    // cross no attacked square. Every other move is legal.
+    // cross no attacked square. A pinned piece, en passant and castling are
+    // made and tested in full.
     const uint64_t pinned = pinned_pieces(own);
     int legal = 0;
     for (int i = 0; i < count; ++i) {
@@ -117,9 +118,17 @@ int legal_move_count() {
             board[king] = king_code;
         } else if (move.castle != castle_none || move.ep != 0 ||
                    (square_bits.bit[move.from] & pinned) != 0) {
-            legal += legal_by_making(list, i, false);
-        } else {
+            legal += legal_by_making(list, i, checkers != 0);
+        } else if (checkers == 0) {
             ++legal;
+        } else if (checkers == 1) {
+            const int to = move.to;
+            if (to == checker) {
+                ++legal;
+            } else if (check_step != 0 && line_step(king, to) == check_step &&
+                       (to - king) / check_step < check_distance) {
+                ++legal;
+            }
         }
     }
     return legal;

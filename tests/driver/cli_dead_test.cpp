@@ -6,6 +6,7 @@
 
 #include "cli_support.h"
 #include "position/endings.h"
+#include "support/tables.h"
 
 namespace {
 
@@ -54,6 +55,16 @@ std::vector<std::string> line_to_lone_nightrider() {
     return {};
 }
 
+// Runs ketril with "-tables on" in the tests' table folder, with "-tables
+// off" in an empty folder.
+ProcessResult run_with_tables(ProcessOptions options, const std::string &tables) {
+    options.arguments = {"-tables", tables};
+    if (tables == "off") return run_isolated(options);
+    EXPECT_TRUE(use_test_tables());
+    options.working_directory = test_tables_folder();
+    return run_ketril(options);
+}
+
 } // namespace
 
 TEST(CliDead, AtTheConsoleTheEngineEndsTheGameInsteadOfMoving) {
@@ -65,8 +76,9 @@ TEST(CliDead, AtTheConsoleTheEngineEndsTheGameInsteadOfMoving) {
     input.push_back("go"); // asked again, it says the same
     input.push_back("quit");
     ProcessOptions options = options_with_input(joined(input));
-    {
-        const ProcessResult result = run_isolated(options);
+    // the same with the tables off: a dead position is the rules, not a table
+    for (const char *tables : {"on", "off"}) {
+        const ProcessResult result = run_with_tables(options, tables);
         EXPECT_EQ(result.exit_code, 0);
         const std::vector<std::string> parts = split_at_prompts(result.out);
         ASSERT_EQ(parts.size(), input.size() + 1) << result.out;
@@ -100,8 +112,8 @@ TEST(CliDead, InXboardModeAfterTheOpponentsMoveAndAfterTheEnginesOwn) {
                        "Ke8", ".", "go"})},
         {3000, joined({"ping 2", "quit"})},
     };
-    {
-        const ProcessResult result = run_isolated(options);
+    for (const char *tables : {"on", "off"}) {
+        const ProcessResult result = run_with_tables(options, tables);
         EXPECT_EQ(result.exit_code, 0);
         const std::string dead = "1/2-1/2 {Insufficient material}\n";
         EXPECT_EQ(result.out, start_output() + "\n" + dead + "pong 1\n" + dead + dead +

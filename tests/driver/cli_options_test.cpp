@@ -45,8 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"Bogus", "-hash"},
                     "\nUnrecognized command line argument: bogus\n\n"
                     "You must specify a hash size: ketril -hash <size>\n"},
-        FailureCase{{"-hash", "-5", "-mbook", "games.pgn"},
-                    "Hash table size must be positive!\n"}));
+        FailureCase{{"-hash", "-5", "-mbook", "games.pgn"}, "Hash table size must be positive!\n"},
+        FailureCase{{"-tables"}, "You must specify on or off: ketril -tables <on|off>\n"},
+        FailureCase{{"/TABLES"}, "You must specify on or off: ketril -tables <on|off>\n"},
+        FailureCase{{"-tables", "0"}, "Tables must be on or off: 0\n"},
+        FailureCase{{"-tables", "Maybe"}, "Tables must be on or off: maybe\n"}));
 
 struct StartCase {
     std::vector<std::string> arguments;
@@ -102,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                   default_table,
                   "\nUnrecognized command line argument: bogus\n\n",
                   "quit\r"},
+        StartCase{{"-tables", "off"}, default_table, "", "quit"},
+        StartCase{{"/Tables", "OFF", "-TABLES", "On"}, default_table, "", "quit"},
         StartCase{{"-x", "MORE"},
                   default_table,
                   "\nUnrecognized command line argument: -x\n\n"

@@ -58,3 +58,27 @@ TEST(CliTables, TheTableMoveAndItsThinkingLineInXboardMode) {
         }
     }
 }
+
+// Started with -tables off, the engine offers the tables unchecked; the front
+// end's "option Tables=1" makes it look for them then, and "=0" turns them
+// off again for the next move.
+TEST(CliTables, TheXboardOptionSwitchesThemOnAndOff) {
+    ASSERT_TRUE(use_test_tables());
+    std::vector<std::string> lines = {
+        "xboard", "protover 2", "option Tables=1", "new", "level 40 0:05 0", "post", "force"};
+    lines.insert(lines.end(), mate_in_one.begin(), mate_in_one.end());
+    lines.insert(lines.end(), {"go", "ping 1", "option Tables=0", "new", "force"});
+    lines.insert(lines.end(), mate_in_one.begin(), mate_in_one.end());
+    lines.insert(lines.end(), {"go", "ping 2", "quit"});
+    const ProcessResult result = run_in_tables_folder({"-tables", "off"}, lines);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NE(result.out.find("feature option=\"Tables -check 0\"\n"), std::string::npos)
+        << result.out;
+    const size_t first = result.out.find("pong 1\n");
+    ASSERT_NE(first, std::string::npos) << result.out;
+    const std::string on = result.out.substr(0, first);
+    const std::string off = result.out.substr(first);
+    EXPECT_NE(on.find(" c1c8 (Table: win, mate in 1 ply)\nmove c1c8\n"), std::string::npos) << on;
+    EXPECT_NE(off.find("move c1c8\n"), std::string::npos) << off;
+    EXPECT_EQ(off.find("Table"), std::string::npos) << off;
+}

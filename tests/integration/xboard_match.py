@@ -17,7 +17,10 @@ The match is then judged from the saved PGN and XBoard's debug log:
   - KetrilNR never lost on time;
   - the handshake was accepted: the name from the feature line stands in the
     PGN, and the feature line came well before XBoard's ten-second wait ended;
-  - every ping was answered with its pong.
+  - every ping was answered with its pong;
+  - with --depth (XBoard's -searchDepth, "sd"): no KetrilNR iteration went
+    deeper, and the limit was reached; with --search-time (-searchTime, "st"):
+    every KetrilNR think ended within the time and most of them used it.
 
 Exit status: 0 passed, 1 failed, 77 skipped (XBoard, Xvfb or Fairy-Max missing).
 """
@@ -190,6 +193,10 @@ class Match:
                "-animateMoving", "false", "-flashCount", "0",
                "-saveGameFile", self.pgn, "-debug", "-nameOfDebugFile", self.debug]
         cmd += ["-mps", str(a.mps)] if a.mps else ["-inc", a.inc]
+        if a.depth:
+            cmd += ["-searchDepth", str(a.depth)]  # XBoard sends "sd N"
+        if a.search_time:
+            cmd += ["-searchTime", f"0:{a.search_time:02d}"]  # XBoard sends "st N"
         if a.adjudicate_moves:
             cmd += ["-adjudicateDrawMoves", str(a.adjudicate_moves)]
         if a.resign_score:
@@ -303,7 +310,57 @@ def parse_debug_log(path):
     return records
 
 
-def judge(matches, games_wanted, expect_book=False):
+def think_times(records):
+    """KetrilNR's searched moves as (ms from the line that started its think
+    to its move, the deepest iteration posted); book moves left out."""
+    thinks, started, deepest, book = [], None, 0, False
+    for ms, direction, engine, text in records:
+        if engine != "first":
+            continue
+        if direction == ">" and (re.fullmatch(r"[a-h][1-8][a-h][1-8][qrbn]?|go", text)):
+            started, deepest, book = ms, 0, False
+        elif direction == "<":
+            m = re.match(r"(\d+) -?\d+ \d+ \d+ ", text)
+            if m:
+                deepest = max(deepest, int(m.group(1)))
+            if "(Book move)" in text:
+                book = True
+            if text.startswith("move ") and started is not None:
+                if not book:
+                    thinks.append((ms - started, deepest))
+                started = None
+    return thinks
+
+
+def judge_limits(records, depth, search_time, where):
+    """sd and st: XBoard sent them, and KetrilNR kept to them."""
+    problems = []
+    sent = [r[3] for r in records if r[1] == ">" and r[2] == "first"]
+    thinks = think_times(records)
+    if depth:
+        if f"sd {depth}" not in sent:
+            problems.append(f"{where}: XBoard never sent sd {depth}")
+        deeper = [d for _, d in thinks if d > depth]
+        if deeper:
+            problems.append(f"{where}: KetrilNR searched to depth {max(deeper)} under sd {depth}")
+        if thinks and max(d for _, d in thinks) < depth:
+            problems.append(f"{where}: KetrilNR never reached depth {depth}")
+    if search_time:
+        if f"st {search_time}" not in sent:
+            problems.append(f"{where}: XBoard never sent st {search_time}")
+        # every think ends in time, and a think is the whole time unless the
+        # search ended first (a mate found, or the last depth)
+        # (a margin for XBoard and a busy machine)
+        late = [t for t, _ in thinks if t > 1000 * search_time + 1500]
+        if late:
+            problems.append(f"{where}: KetrilNR thought {max(late)} ms under st {search_time}")
+        times = sorted(t for t, _ in thinks)
+        if len(times) < 5 or times[len(times) // 2] < 800 * search_time:
+            problems.append(f"{where}: KetrilNR's thinks under st {search_time}: {times} ms")
+    return problems
+
+
+def judge(matches, games_wanted, expect_book=False, depth=0, search_time=0):
     problems, notes = [], []
     all_games = []
     for match in matches:
@@ -338,6 +395,8 @@ def judge(matches, games_wanted, expect_book=False):
                 problems.append(f"{where}: XBoard: {text.strip()}")
             if direction == "<" and re.match(r"(Illegal move|Error)", text):
                 problems.append(f"{where}: {NAMES[engine]} said \"{text.strip()}\"")
+
+        problems += judge_limits(records, depth, search_time, where)
 
         if expect_book:
             book_moves = sum(1 for r in records if r[1] == "<" and r[2] == "first" and "(Book move)" in r[3])
@@ -579,6 +638,9 @@ def main():
     p.add_argument("--engine-line", help="XBoard engine-list entry (.eng file): start KetrilNR as it says, "
                    "in the folder it names, instead of with this script's own options")
     p.add_argument("--expect-book", action="store_true", help="fail unless KetrilNR played book moves")
+    p.add_argument("--depth", type=int, default=0, help="XBoard -searchDepth: both engines think to this depth")
+    p.add_argument("--search-time", type=int, default=0,
+                   help="XBoard -searchTime: both engines think this many seconds a move")
     p.add_argument("--adjudicate-moves", type=int, default=0, help="XBoard declares a draw after this many moves")
     p.add_argument("--resign-score", type=int, default=0,
                    help="XBoard declares a loss when both engines agree for 6 plies that the loser is this many centipawns behind")
@@ -629,7 +691,7 @@ def main():
         problems.append(f"match(es) {timed_out} still running after {args.timeout:g} s")
     wall = time.time() - min((m.started for m in matches if m.started), default=time.time())
 
-    games, found, notes = judge(matches, args.games, args.expect_book) if any(m.started for m in matches) else ([], [], [])
+    games, found, notes = judge(matches, args.games, args.expect_book, args.depth, args.search_time) if any(m.started for m in matches) else ([], [], [])
     problems += found
     pgn_all = os.path.join(root, "games.pgn")
     with open(pgn_all, "w") as out:

@@ -7,8 +7,11 @@ to XBoard, which then referees every move). The person's moves are made with
 the mouse, square by square, through xdotool; a second KetrilNR process, fed
 the same game, chooses them, so they are always legal. The session:
 
-  1. KetrilNR plays Black. The person moves, takes one move back with Retract
-     Move (Ctrl-X), plays on and resigns (F9).
+  1. KetrilNR plays Black, with Ponder Next Move on (XBoard's default). The
+     person asks Engine > Book (the book's moves pop up), moves, asks
+     Engine > Hint and plays the move hinted (the engine pondered on it:
+     thinking lines between its move and the person's), takes one move back
+     with Retract Move (Ctrl-X), plays on and resigns (F9).
   2. New Game (Ctrl-N), Machine White (Ctrl-W): KetrilNR plays White; the
      person plays Black and resigns.
   3. New Game, Edit Position (Shift-Ctrl-E): pieces are dragged away and
@@ -17,6 +20,12 @@ the same game, chooses them, so they are always legal. The session:
   4. New Game, Edit Game (Ctrl-E): both sides' moves, clicked, with an
      en-passant capture and castling, and promotions to a nightrider typed on
      the board (the engine checks each); then Machine White.
+  5. New Game, Analysis Mode (Ctrl-A): the person plays a few moves of both
+     sides; the engine posts thinking lines for each position and plays no
+     move; Edit Game (Ctrl-E) leaves the analysis.
+  6. New Game, Edit > Paste Position (Shift-Ctrl-V) of a FEN the person
+     copied from elsewhere (xclip puts it on the clipboard): XBoard sends it
+     with "setboard"; Machine Black: KetrilNR plays Black from it.
 
 Judged from XBoard's debug log, the games it saved and screenshots:
   - the variant is fairy with the orthodox set-up from the engine, and XBoard
@@ -29,7 +38,8 @@ Judged from XBoard's debug log, the games it saved and screenshots:
   - every move of the saved games is legal under nightrider rules
     (ketril_pgn_check replays them on the engine library's board).
 
-Exit status: 0 passed, 1 failed, 77 skipped (XBoard, Xvfb or xdotool missing).
+Exit status: 0 passed, 1 failed, 77 skipped (XBoard, Xvfb, xdotool or xclip
+missing).
 """
 
 import argparse
@@ -47,7 +57,11 @@ from harness import add_prefix_option, engine_words, find_tool, start_display, s
 
 SKIP = 77
 TOOLS = {"xboard": ["/usr/games/xboard", "xboard"], "Xvfb": ["/usr/bin/Xvfb", "Xvfb"],
-         "xdotool": ["/usr/bin/xdotool", "xdotool"]}
+         "xdotool": ["/usr/bin/xdotool", "xdotool"], "xclip": ["/usr/bin/xclip", "xclip"]}
+# A position a person might copy from a web page: black to move, the white
+# pawn just stepped to e4 (en passant possible on e3), castling both ways.
+PASTED_FEN = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq d3 0 4"
+THINKING = r"<first : -?\d+ -?\d+ \d+ \d+ "  # a thinking line of the engine, as XBoard logs it
 LIGHT = (0xE8, 0xD4, 0xA8)  # square colours of this session, plain (no texture)
 DARK = (0xA8, 0x78, 0x48)
 
@@ -174,7 +188,7 @@ class Session:
             os.makedirs(os.path.join(self.out, sub))
         self.debug = os.path.join(self.out, "xboard-debug.log")
         self.pgn = os.path.join(self.out, "games.pgn")
-        self.xvfb = self.xboard = self.helper = None
+        self.xvfb = self.xboard = self.helper = self.clipboard = None
         self.display = None
         self.board = None
         self.read_from = 0
@@ -184,6 +198,12 @@ class Session:
 
     # -- processes
     def start(self):
+        if self.args.book:
+            # the shipped book, as `make run` gives it to a person
+            with open(os.path.join(self.out, "book.log"), "w") as log:
+                subprocess.run(engine_words(self.args.prefix, self.args.ketril) + ["-mbook", os.path.abspath(self.args.book)],
+                               cwd=os.path.join(self.out, "engine"), stdout=log, stderr=log,
+                               stdin=subprocess.DEVNULL, timeout=120, check=True)
         self.xvfb, number = start_display(self.tools["Xvfb"], os.path.join(self.out, "xvfb.log"),
                                           "640x560x24", ("-fbdir", os.path.join(self.out, "fb")))
         if self.xvfb is None:
@@ -210,7 +230,7 @@ class Session:
                    "-darkSquareColor", "#%02X%02X%02X" % DARK, "-highlightLastMove", "false",
                    "-highlightMoveWithArrow", "false", "-animateMoving", "false", "-flashCount", "0",
                    "-showTargetSquares", "false", "-autoFlipView", "false", "-popupExitMessage", "false",
-                   "-saveSettingsOnExit", "false", "-soundProgram", "", "-ponderNextMove", "false",
+                   "-saveSettingsOnExit", "false", "-soundProgram", "", "-ponderNextMove", "true",
                    # XBoard finds "~" through the password file, not HOME:
                    # settings of its own, so that no user's settings count
                    "-settingsFile", os.path.join(self.out, "xboardrc"),
@@ -240,6 +260,7 @@ class Session:
             except subprocess.TimeoutExpired:
                 self.helper.kill()
                 self.helper.wait()
+        stop(self.clipboard)
         stop(self.xvfb)
 
     # -- the helper that chooses the person's moves
@@ -342,6 +363,52 @@ class Session:
         self.xdo("mousemove", str(x), str(y), "key", name)
         time.sleep(0.6)
 
+    def engine_menu(self, item):
+        """Opens the Engine menu from the keyboard (F10, then five menus to the
+        right) and chooses its item-th entry (1: Edit Engine List ... 7: Hint,
+        8: Book). Home first: whether a menu opens with its first entry
+        selected depends on where the pointer is."""
+        x, y = self.square_centre("d5")
+        self.xdo("mousemove", str(x), str(y), "key", "F10")
+        time.sleep(0.3)
+        for _ in range(5):
+            self.xdo("key", "Right")
+            time.sleep(0.15)
+        self.xdo("key", "Home")
+        time.sleep(0.15)
+        for _ in range(item - 1):
+            self.xdo("key", "Down")
+            time.sleep(0.15)
+        self.xdo("key", "Return")
+        time.sleep(0.6)
+
+    def close_popup(self):
+        """Presses OK in the message XBoard popped up."""
+        self.xdo("key", "Return")
+        time.sleep(0.4)
+
+    def ask_book(self):
+        """Engine > Book; returns the lines of the engine's answer before the
+        empty line that ends it."""
+        mark = len(self.log_lines())
+        self.engine_menu(8)
+        self.wait_log(r">first : bk$", 10, after=mark)
+        start = self.read_from
+        self.wait_log(r"<first : $", 10)
+        lines = [l.split("<first : ", 1)[1] for l in self.log_lines()[start:self.read_from - 1]
+                 if "<first : " in l]
+        self.close_popup()
+        return lines
+
+    def ask_hint(self):
+        """Engine > Hint; returns the move the engine suggests."""
+        mark = len(self.log_lines())
+        self.engine_menu(7)
+        self.wait_log(r">first : hint$", 10, after=mark)
+        move = self.wait_log(r"<first : Hint: \S+$", 10).split()[-1]
+        self.close_popup()
+        return move
+
     def screen(self):
         return read_screen(os.path.join(self.out, "fb", "Xvfb_screen0"))
 
@@ -352,6 +419,15 @@ class Session:
         self.click_square(move[:2])
         self.click_square(move[2:4])
         self.wait_log(r">first : " + re.escape(move) + "$", 10, after=mark)
+        self.moves.append(move)
+
+    def person_plays(self, move):
+        """The person clicks a move of their own choice; the helper follows."""
+        mark = len(self.log_lines())
+        self.click_square(move[:2])
+        self.click_square(move[2:4])
+        self.wait_log(r">first : " + re.escape(move) + "$", 10, after=mark)
+        self.tell(move)
         self.moves.append(move)
 
     def engine_moves(self):
@@ -406,11 +482,24 @@ class Session:
         self.wait_log(r">first : new$", 10, after=mark)
 
     def play(self):
-        # 1. KetrilNR has Black: XBoard starts in that mode
+        # 1. KetrilNR has Black: XBoard starts in that mode. The book first.
         self.moves = []
-        for _ in range(3):
-            self.person_moves()
-            self.engine_moves()
+        self.book_lines = self.ask_book()
+        self.person_plays("a2a3")  # out of the book at once: the engine searches
+        self.engine_moves()
+        # the reply its search expects: the second move of its last line
+        lines = self.log_lines()[:self.read_from]
+        last = [l for l in lines if re.search(THINKING, l)][-1].split()
+        # "<ms> <first : depth score time nodes move reply ..."
+        self.expected = last[8] if len(last) > 8 else None
+        # pondering: the engine thinks on the person's time, and the hint is
+        # that reply; the person follows it
+        self.wait_log(THINKING, 15)
+        self.hint = self.ask_hint()
+        self.person_plays(self.hint)
+        self.engine_moves()
+        self.person_moves()
+        self.engine_moves()
         self.take_back()
         for _ in range(3):
             self.person_moves()
@@ -464,6 +553,60 @@ class Session:
         self.engine_moves()
         self.end_game(r"1-0")
 
+        # 5. New Game, Analysis Mode: the person moves both sides, the engine
+        # analyses each position and plays nothing
+        self.new_game()
+        self.helper_new()
+        mark = len(self.log_lines())
+        self.key("ctrl+a")
+        self.wait_log(r">first : analyze$", 10, after=mark)
+        self.wait_log(THINKING, 15)
+        # XBoard opens its Engine Output window over the top of the board:
+        # the person moves it down, out of the way
+        time.sleep(0.5)
+        found = subprocess.run([self.tools["xdotool"], "search", "--name", "Engine Output"], env=self.env,
+                               capture_output=True, text=True, timeout=10).stdout.split()
+        if not found:
+            raise Failure("Analysis Mode opened no Engine Output window")
+        for window in found:
+            self.xdo("windowmove", window, "0", str(self.board[1] + 8 * self.board[2] + 30))
+        time.sleep(0.3)
+        self.analysed = []
+        for _ in range(3):
+            move = self.choose_move()
+            mark = len(self.log_lines())
+            self.click_square(move[:2])
+            self.click_square(move[2:4])
+            self.wait_log(r">first : " + re.escape(move) + "$", 10, after=mark)
+            self.wait_log(THINKING, 15)
+            self.analysed.append(move)
+        self.analysis_log = (mark, len(self.log_lines()))
+        mark = len(self.log_lines())
+        self.key("ctrl+e")
+        self.wait_log(r">first : exit$", 10, after=mark)
+
+        # 6. New Game, Edit > Paste Position of a copied FEN; KetrilNR has Black
+        self.new_game()
+        self.clipboard = subprocess.Popen([self.tools["xclip"], "-selection", "clipboard", "-quiet"],
+                                          stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL, env=self.env, text=True)
+        self.clipboard.stdin.write(PASTED_FEN)
+        self.clipboard.stdin.close()
+        time.sleep(0.5)
+        mark = len(self.log_lines())
+        self.key("ctrl+shift+v")
+        line = self.wait_log(r">first : setboard \S", 10, after=mark)
+        self.pasted = line.split(">first : setboard ", 1)[1]
+        self.helper_new()
+        self.tell("setboard " + self.pasted)
+        self.moves = []
+        self.key("ctrl+b")
+        for _ in range(3):
+            self.engine_moves()
+            self.person_moves()
+        self.engine_moves()
+        self.end_game(r"0-1")
+
 
 # ---------------------------------------------------------------- judging
 
@@ -480,8 +623,30 @@ def judge(session, check_tool):
                          r"PPPPPPPP/RNBQKBNR w KQkq - 0 1$", l) for l in lines):
         problems.append("the engine did not describe the orthodox board")
     for l in lines:
-        if re.search(r"<first : (Illegal move|Error)|Illegal move|False illegal|exited unexpectedly", l):
+        if re.search(r"<first : (Illegal move|Error|tellusererror)|Illegal move|False illegal|exited unexpectedly", l):
             problems.append(f"XBoard's log: {l.strip()}")
+
+    # Book and Hint: the book's moves with their shares, a hinted move that
+    # was played (XBoard accepted it as legal), pondering seen
+    if not session.book_lines:
+        problems.append("Book: no answer before the empty line")
+    for line in session.book_lines:
+        if not re.fullmatch(r"\t(\S+ \d+%|no book moves)", line):
+            problems.append(f"Book: a line that is no book move with its share: {line!r}")
+    if session.args.book and any("no book moves" in l for l in session.book_lines):
+        problems.append("Book: the shipped book has no move for the start position")
+    if "hard" not in [l.split(">first : ", 1)[-1] for l in lines if ">first : " in l]:
+        problems.append("Ponder Next Move on, but XBoard never sent hard")
+    if session.hint != session.expected:
+        problems.append(f"Hint gave {session.hint}; the engine's line expected {session.expected}")
+    # Analysis: thinking lines after every move, no move played
+    start, end = session.analysis_log
+    analysis = lines[start:end]
+    if any(re.search(r"<first : move ", l) for l in analysis):
+        problems.append("the engine played a move in Analysis Mode")
+    # Paste Position: the pasted FEN reached the engine as it was copied
+    if session.pasted.split()[:4] != PASTED_FEN.split()[:4]:
+        problems.append(f"Paste Position sent setboard {session.pasted}, not {PASTED_FEN}")
 
     checked = subprocess.run([check_tool, session.pgn], capture_output=True, text=True, timeout=30)
     games, current = [], None
@@ -521,11 +686,12 @@ def main():
     parser.add_argument("--check", required=True, help="the ketril_pgn_check program")
     parser.add_argument("--out", required=True)
     parser.add_argument("--screenshot", help="where to keep a picture of the board")
+    parser.add_argument("--book", help="PGN file: the engine's book is built from it first")
     args = parser.parse_args()
     tools = {name: find_tool(names) for name, names in TOOLS.items()}
     missing = [name for name, path in tools.items() if path is None]
     if missing:
-        print(f"skipped: {', '.join(missing)} not installed (./scripts/install-deps xboard xvfb xdotool)")
+        print(f"skipped: {', '.join(missing)} not installed (./scripts/install-deps xboard xvfb xdotool xclip)")
         return SKIP
     session = Session(args, tools)
     started = time.time()

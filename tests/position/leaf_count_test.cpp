@@ -40,13 +40,14 @@ int square_of_bit(int bit) {
 } // namespace
 
 // Every node down to two plies below every reference row. The kinds of node the
-// shortcut treats apart must all occur, so that each branch is compared.
+// shortcut treats apart must all occur, so that each branch is compared
+// (double check is too rare this shallow: the positions below have one).
 TEST(LeafCount, AgreesWithMakingEveryMoveInTheReferenceTrees) {
     init_hash_keys();
     const std::vector<PerftRow> rows = read_perft_rows();
     ASSERT_GE(rows.size(), 50u);
-    int64_t nodes = 0, in_check = 0, pinned = 0, leap_pinned = 0, en_passant = 0, castling = 0,
-            king_refused = 0;
+    int64_t nodes = 0, in_check = 0, double_check = 0, pinned = 0, leap_pinned = 0, en_passant = 0,
+            castling = 0, king_refused = 0;
     for (const PerftRow &row : rows) {
         ASSERT_TRUE(set_up_perft_row(row)) << row.moves;
         walk_tree(2, [&] {
@@ -57,7 +58,14 @@ TEST(LeafCount, AgreesWithMakingEveryMoveInTheReferenceTrees) {
             ++nodes;
             const int own = side_to_move;
             const int king = own == white ? white_king_square : black_king_square;
-            if (is_attacked(king, own ^ 1)) ++in_check;
+            int checker = 0;
+            const int checkers = count_attackers(king, own ^ 1, &checker);
+            EXPECT_EQ(checkers > 0, is_attacked(king, own ^ 1) != 0) << "below " << row.moves;
+            if (checkers > 0) {
+                ++in_check;
+                EXPECT_EQ((board[checker] & 1), own ^ 1) << "below " << row.moves;
+            }
+            if (checkers == 2) ++double_check;
             const uint64_t pins = pinned_pieces(own);
             if (pins != 0) ++pinned;
             for (uint64_t p = pins; p != 0; p &= p - 1)
@@ -88,12 +96,13 @@ TEST(LeafCount, AgreesWithMakingEveryMoveInTheReferenceTrees) {
     EXPECT_GT(en_passant, 0);
     EXPECT_GT(castling, 0);
     EXPECT_GT(king_refused, 0);
-    std::printf("%lld nodes: %lld in check, %lld with a pin (%lld on a nightrider line), %lld en "
+    std::printf("%lld nodes: %lld in check (%lld twice), %lld with a pin (%lld on a nightrider "
+                "line), %lld en "
                 "passant and %lld castling moves, %lld king steps into attack\n",
                 static_cast<long long>(nodes), static_cast<long long>(in_check),
-                static_cast<long long>(pinned), static_cast<long long>(leap_pinned),
-                static_cast<long long>(en_passant), static_cast<long long>(castling),
-                static_cast<long long>(king_refused));
+                static_cast<long long>(double_check), static_cast<long long>(pinned),
+                static_cast<long long>(leap_pinned), static_cast<long long>(en_passant),
+                static_cast<long long>(castling), static_cast<long long>(king_refused));
 }
 
 // Positions where some pseudo-legal moves are illegal for a reason the
@@ -114,6 +123,8 @@ TEST(LeafCount, HardCasesAgreeWithMaking) {
         {"4k3/2n5/8/8/8/8/8/4K2R", white, nullptr, "castling across a nightrider's line"},
         {"4k3/8/8/8/8/n7/8/2R1K3", white, nullptr, "check from afar by a nightrider"},
         {"4k3/8/8/8/8/8/3q4/4K3", white, nullptr, "check by a queen next to the king"},
+        {"4k3/8/8/8/8/n7/7R/r3K3", white, nullptr, "double check by a nightrider and a rook"},
+        {"4k3/8/8/8/1b6/8/3R4/r3K3", white, nullptr, "pinned rook could take the checker"},
         {"4k3/8/8/8/8/8/r7/4K3", white, nullptr, "king kept off a rank by a rook"},
         {"4k3/8/8/8/8/8/5n2/r3K3", white, nullptr, "check by a rook, a nightrider beside"},
     };
