@@ -39,8 +39,8 @@ endif
 # positions at their depths, perft, a self-play game; then a book built from
 # the shipped games by the program's -mbook mode), the Release build again
 # with the counts and link-time optimisation, and on it the perft rows and
-# the search signature. About two minutes on four cores.
-PGO_CONFIG = -DCMAKE_BUILD_TYPE=Release -DKETRIL_ARCH=$(ARCH)
+# the search signature. About a minute on four cores (JOBS=4).
+PGO_CONFIG = -DCMAKE_BUILD_TYPE=Release -DKETRIL_ARCH=$(ARCH) -DKETRIL_BUILD_TESTS=ON -DKETRIL_BUILD_BENCH=ON
 profile-build: | deps
 	cmake -S . -B $(PGO_DIR) $(PGO_CONFIG) -DKETRIL_PROFILE=generate -DKETRIL_LTO=OFF
 	find $(PGO_DIR) -name '*.gcda' -delete
@@ -266,4 +266,4 @@ test-windows-integration: build windows
 	$(WINE_ENV) tests/integration/run-windows $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)
+	rm -rf $(BUILD_DIR) $(PGO_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)
