@@ -58,6 +58,9 @@ void begin_analysis() {
 
 void end_analysis() {
     analyze_mode = false;
+    // as in force mode: a "new" during the analysis does not make the engine
+    // play the moment it leaves
+    force_mode = true;
     open_position.valid = false;
 }
 

@@ -14,7 +14,7 @@ extern bool ponder_enabled; // "hard" on, "easy" off; off at start
 // "analyze": analysis of the current position from the next pass of the
 // loop on (the engine stops playing moves: force mode).
 void begin_analysis();
-// "exit" in analysis: back to the commands of force mode.
+// "exit" in analysis: back to force mode (even after a "new" in the analysis).
 void end_analysis();
 // Analyses the current position until a line is waiting; starts again when
 // the position changed since the last call, and does nothing once the

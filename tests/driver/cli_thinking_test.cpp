@@ -86,19 +86,28 @@ void queen_ending() {
     set_position("4k3/8/8/8/8/8/8/3QK3", white);
 }
 
+void pawn_ending() {
+    start_position();
+    set_position("4k3/8/8/3p4/4P3/8/8/4K3", black);
+}
+
 int legal_move_count() {
     MoveList legal;
     return legal_moves(legal);
 }
 
-TEST(CliThinking, AnalysisFollowsMovesUndoEditAndNewAndAnswersTheStatus) {
+TEST(CliThinking, AnalysisFollowsMovesUndoEditNewAndSetboardAndAnswersTheStatus) {
     ProcessOptions options =
         options_with_input(joined({"xboard", "protover 2", "new", "post", "analyze"}));
     options.close_input = false;
     options.steps = {
-        {3000, ".\n"},       {1000, ".\ne2e4\n"},
-        {1500, ".\nundo\n"}, {1500, ".\nedit\n#\nKe1\nQd1\nc\nKe8\n.\n"},
-        {1500, ".\nnew\n"},  {1500, ".\nexit\nping 7\n"},
+        {3000, ".\n"},
+        {1000, ".\ne2e4\n"},
+        {1500, ".\nundo\n"},
+        {1500, ".\nedit\n#\nKe1\nQd1\nc\nKe8\n.\n"},
+        {1500, ".\nnew\n"},
+        {1500, ".\nsetboard 4k3/8/8/3p4/4P3/8/8/4K3 b - - 0 1\n"},
+        {1500, ".\nexit\nping 7\n"},
         {500, "quit\n"},
     };
     const ProcessResult result = run_isolated(options);
@@ -118,9 +127,9 @@ TEST(CliThinking, AnalysisFollowsMovesUndoEditAndNewAndAnswersTheStatus) {
     // the positions in order; a new analysis begins again at the first
     // posted depth, so a depth below the one before starts the next position
     const std::vector<std::function<void()>> positions = {
-        start_position, after_e2e4, start_position, queen_ending, start_position};
+        start_position, after_e2e4, start_position, queen_ending, start_position, pawn_ending};
     // the status lines: two in the first position, then one before each change
-    const std::vector<size_t> status_position = {0, 0, 1, 2, 3, 4};
+    const std::vector<size_t> status_position = {0, 0, 1, 2, 3, 4, 5};
     size_t position = 0, statuses = 0;
     int last_depth = 0;
     std::vector<Status> status;

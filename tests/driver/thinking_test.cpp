@@ -181,9 +181,13 @@ TEST_F(DriverTest, AnalyzeExitAndTheStatusRequest) {
     // a move is played in analysis as in force mode
     EXPECT_EQ(run_line("e2e4"), "");
     EXPECT_EQ(history_count, 1);
+    // "new" in analysis starts the game again, analysis stays on
+    EXPECT_EQ(run_line("new"), "");
+    EXPECT_TRUE(analyze_mode);
+    EXPECT_EQ(history_count, 0);
     EXPECT_EQ(run_line("EXIT"), "");
     EXPECT_FALSE(analyze_mode);
-    EXPECT_TRUE(force_mode);
+    EXPECT_TRUE(force_mode); // no move of its own on leaving
     EXPECT_EQ(run_line("."), "");
 }
 
