@@ -39,8 +39,8 @@ endif
 # positions at their depths, perft, a self-play game; then a book built from
 # the shipped games by the program's -mbook mode), the Release build again
 # with the counts and link-time optimisation, and on it the perft rows and
-# the search signature. About two minutes on four cores.
-PGO_CONFIG = -DCMAKE_BUILD_TYPE=Release -DKETRIL_ARCH=$(ARCH)
+# the search signature. About a minute on four cores (JOBS=4).
+PGO_CONFIG = -DCMAKE_BUILD_TYPE=Release -DKETRIL_ARCH=$(ARCH) -DKETRIL_BUILD_TESTS=ON -DKETRIL_BUILD_BENCH=ON
 profile-build: | deps
 	cmake -S . -B $(PGO_DIR) $(PGO_CONFIG) -DKETRIL_PROFILE=generate -DKETRIL_LTO=OFF
 	find $(PGO_DIR) -name '*.gcda' -delete
@@ -138,10 +138,11 @@ valgrind: deps
 	cmake --build $(VALGRIND_DIR) -j $(JOBS) --target ketril ketril_robustness_tests
 	tests/robustness/valgrind-check $(VALGRIND_DIR)
 
-# The program, its manual page, the opening book, the endgame tables and the entry for XBoard's
-# engine list, under $(DESTDIR)$(PREFIX): bin/, share/man/man6/,
+# The program, its manual page, the opening book, the endgame tables that
+# `make tablebases` built (it takes minutes, so install does not start it)
+# and the entry for XBoard's engine list, under $(DESTDIR)$(PREFIX): bin/, share/man/man6/,
 # share/games/ketril/, share/games/plugins/xboard/.
-install: build book tablebases
+install: build book
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # KetrilNR against Fairy-Max inside XBoard under a headless X server, both
@@ -265,4 +266,4 @@ test-windows-integration: build windows
 	$(WINE_ENV) tests/integration/run-windows $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)
+	rm -rf $(BUILD_DIR) $(PGO_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)

@@ -18,14 +18,19 @@ int most_men = 0; // most men of any table found by tablebase_init
 void tablebase_init() {
     tb_release_all();
     most_men = 0;
+    for (int i = 0; i < tb_spec_count; ++i) {
+        tb_tables[i].state = tb_check_file(i);
+        if (tb_tables[i].state == table_found && tb_specs[i].men > most_men)
+            most_men = tb_specs[i].men;
+    }
+    // a missing table counts when tables of as many men are there (the
+    // five-man ones are an option of their own), or when none is there
     int missing = 0, damaged = 0, first_bad = -1;
     for (int i = 0; i < tb_spec_count; ++i) {
-        TableState state = tb_check_file(i);
-        tb_tables[i].state = state;
-        if (state == table_found) {
-            if (tb_specs[i].men > most_men) most_men = tb_specs[i].men;
-            continue;
-        }
+        TableState state = tb_tables[i].state;
+        bool counts = state == table_damaged ||
+                      (state == table_absent && (most_men == 0 || tb_specs[i].men <= most_men));
+        if (!counts) continue;
         if (state == table_absent) ++missing;
         if (state == table_damaged) ++damaged;
         if (first_bad < 0 ||

@@ -7,7 +7,9 @@ script types as a person would (send-keys) and reads the screen
 the banner, the board diagram and the prompt with the cursor right behind it,
 the help text, moves typed in SAN and in coordinates, the engine's replies (an
 empty line, then the move alone on its line), the answer to an illegal move,
-and that "quit" ends the program with status 0.
+that a line typed while the engine thinks waits for the search at the console
+but stops it in xboard mode, and that "quit" ends the program with status 0.
+--prefix runs the program through a command: "wine" for ketril.exe.
 
 Exit status: 0 passed, 1 failed, 77 skipped (tmux missing).
 """
@@ -375,7 +377,7 @@ def main():
         session(term, status_file)
         result = 0
         print("PASS: banner, diagram, prompt, help, SAN and coordinate moves, engine replies, "
-              "illegal input, nodes, quit")
+              "illegal input, nodes, typing during a search (console and xboard mode), quit")
     except (Failure, subprocess.TimeoutExpired) as failure:
         print("FAIL:", failure)
         result = 1
