@@ -152,6 +152,8 @@ void renumber_piece_list() {
     for (int code = white_pawn; code < empty; ++code)
         occupied |= piece_sets[code];
     piece_list[0] = 0;
+    colour_slot_count[black] = 0;
+    colour_slot_count[white] = 0;
     int n = 0;
     for (; occupied != 0; occupied &= occupied - 1) {
         const int bit = std::countr_zero(occupied);
@@ -159,9 +161,10 @@ void renumber_piece_list() {
         ++n;
         piece_list[n] = square;
         square_slot[square] = n;
+        const int colour = board[square] & 1;
+        colour_slots[colour][colour_slot_count[colour]++] = n;
     }
     piece_count = n;
-    fill_colour_slots();
 }
 
 int open_piece_slot(int colour) {
