@@ -249,6 +249,7 @@ test-windows: build windows
 WINDOWS_TEST_DIR ?= build-windows-tests
 test-windows-unit:
 	@./scripts/install-deps g++-mingw-w64-x86-64 googletest wine wine64
+	@mkdir -p $(dir $(WINE_PREFIX))
 	$(WINE_ENV) timeout 600 wineboot -i
 	cmake -S . -B $(WINDOWS_TEST_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DKETRIL_BUILD_TESTS=ON -DKETRIL_BUILD_BENCH=OFF
