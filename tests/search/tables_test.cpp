@@ -10,6 +10,8 @@
 #include "search/tables.h"
 #include "search_support.h"
 #include "support/tables.h"
+#include "tablebase/file.h"
+#include "tablebase/index.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -169,6 +171,77 @@ TEST_F(TablesInPlay, OffTheSearchIsTheOneWithoutTables) {
     EXPECT_EQ(scores[0], scores[1]);
     EXPECT_EQ(text_of(moves[0]), text_of(moves[1]));
     EXPECT_NE(nodes[2], nodes[0]);
+}
+
+// The table value of the position after a legal move, from the side then
+// to move; false when no table holds it.
+bool value_after(const Move &move, int *dtm) {
+    MoveList one;
+    one[0] = move;
+    const HashKey key = position_key;
+    const int ep = ep_square;
+    make_move(one, 0);
+    ++ply;
+    const bool known = tablebase_probe(dtm);
+    --ply;
+    unmake_move(one, 0);
+    position_key = key;
+    ep_square = ep;
+    return known;
+}
+
+// Sets up the first drawn position of K+Q v K+N, nightrider side to move,
+// in which one of its legal moves loses; false when there is none.
+bool set_up_draw_with_a_losing_move() {
+    const int number = tb_spec_by_name("KQvKN");
+    if (number < 0) return false;
+    if (tb_tables[number].state == table_found) tb_load_table(number);
+    if (tb_tables[number].state != table_loaded) return false;
+    const TableSpec &spec = tb_specs[number];
+    for (uint64_t index = 0; index < spec.size; ++index) {
+        TbPosition position{};
+        if (tb_tables[number].values[index] != tb_draw || !tb_decode(spec, index, &position) ||
+            position.side != black)
+            continue;
+        clear_position();
+        for (int i = 0; i < position.men; ++i)
+            place_piece(square_of(position.square[i] % 8, position.square[i] / 8),
+                        position.piece[i]);
+        finish_position(black);
+        mark_moved({e1, e8});
+        MoveList legal;
+        const int count = legal_moves(legal);
+        for (int i = 0; i < count; ++i) {
+            int dtm = 0;
+            if (value_after(legal[i], &dtm) && dtm > 0) return true;
+        }
+    }
+    return false;
+}
+
+// Lost, the engine makes the mate as long as the table allows; drawn, it
+// keeps the draw where a move would lose.
+TEST_F(TablesInPlay, ResistsLongestWhenLostAndKeepsTheDraw) {
+    const int longest = set_up_longest_mate("KQvKN");
+    ASSERT_GT(longest, 2);
+    quiet_quick_play();
+    const Move first = engine_move();
+    ASSERT_TRUE(play_game_move(text_of(first).c_str()));
+    // the defender, mated in longest - 1 plies, plays on to a mate in longest - 2
+    int dtm = 0;
+    ASSERT_TRUE(tablebase_probe(&dtm));
+    ASSERT_EQ(dtm, -(longest - 1));
+    const Move defence = engine_move();
+    ASSERT_TRUE(value_after(defence, &dtm)) << text_of(defence);
+    EXPECT_EQ(dtm, longest - 2) << text_of(defence);
+
+    ASSERT_TRUE(set_up_draw_with_a_losing_move());
+    quiet_quick_play();
+    const Move keep = engine_move();
+    ASSERT_NE(keep.from, 0);
+    ASSERT_TRUE(value_after(keep, &dtm)) << text_of(keep);
+    EXPECT_EQ(dtm, 0) << text_of(keep);
+    EXPECT_EQ(root_score, 0);
 }
 
 } // namespace
