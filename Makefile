@@ -138,10 +138,11 @@ valgrind: deps
 	cmake --build $(VALGRIND_DIR) -j $(JOBS) --target ketril ketril_robustness_tests
 	tests/robustness/valgrind-check $(VALGRIND_DIR)
 
-# The program, its manual page, the opening book, the endgame tables and the entry for XBoard's
-# engine list, under $(DESTDIR)$(PREFIX): bin/, share/man/man6/,
+# The program, its manual page, the opening book, the endgame tables that
+# `make tablebases` built (it takes minutes, so install does not start it)
+# and the entry for XBoard's engine list, under $(DESTDIR)$(PREFIX): bin/, share/man/man6/,
 # share/games/ketril/, share/games/plugins/xboard/.
-install: build book tablebases
+install: build book
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # KetrilNR against Fairy-Max inside XBoard under a headless X server, both
@@ -248,6 +249,7 @@ test-windows: build windows
 WINDOWS_TEST_DIR ?= build-windows-tests
 test-windows-unit:
 	@./scripts/install-deps g++-mingw-w64-x86-64 googletest wine wine64
+	@mkdir -p $(dir $(WINE_PREFIX))
 	$(WINE_ENV) timeout 600 wineboot -i
 	cmake -S . -B $(WINDOWS_TEST_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DKETRIL_BUILD_TESTS=ON -DKETRIL_BUILD_BENCH=OFF

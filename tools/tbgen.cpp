@@ -4,6 +4,13 @@
 //   ketril_tbgen [-o folder] [-j threads] [-men n] [-samples n] [ending ...]
 //   ketril_tbgen -count n     prints how many tables have at most n men
 //
+// Columns: positions (each once, however many symmetric copies it has),
+// file size, white to move (the stronger side, or the side with the pawn):
+// wins and draws, the share of the wins where a capture or promotion starts
+// a quickest mate (capture) or wins at all (capwin), the longest mate with
+// white to move and the longest distance with either side to move, time,
+// positions checked with the library's moves, positions that differ.
+//
 // Without endings it builds every ending of at most n men (default 4; 5
 // adds the five-man tables), smaller ones first; with endings ("KRvKN") it
 // builds those and, first, the smaller ones they lead into. Each table is
@@ -12,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -37,7 +45,7 @@ int main(int argc, char **argv) {
     int threads = static_cast<int>(std::thread::hardware_concurrency());
     if (threads < 1) threads = 1;
     int most_men = 4;
-    uint64_t samples = 200000;
+    uint64_t samples = 50000;
     std::vector<bool> wanted(tb_spec_count, false);
     bool named = false;
     for (int i = 1; i < argc; ++i) {
@@ -66,6 +74,8 @@ int main(int argc, char **argv) {
             named = true;
         }
     }
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
     init_hash_keys();
     new_game();
     // what the wanted tables need, smaller ones first
@@ -75,8 +85,9 @@ int main(int argc, char **argv) {
         for (int j = 0; j < tb_spec_count; ++j)
             if (leads_into(tb_specs[i], tb_specs[j]) && tb_specs[j].men >= 3) wanted[j] = true;
     }
-    std::printf("%-8s %12s %12s %8s %8s %8s %7s %8s %9s %8s\n", "ending", "positions", "file bytes",
-                "win wtm", "draw wtm", "mate wtm", "longest", "seconds", "checked", "errors");
+    std::printf("%-8s %12s %12s %8s %8s %8s %8s %8s %7s %8s %9s %8s\n", "ending", "positions",
+                "file bytes", "win wtm", "draw wtm", "capture", "capwin", "mate wtm", "longest",
+                "seconds", "checked", "errors");
     int status = 0;
     int64_t all_start = millisecond_clock();
     for (int i = 0; i < tb_spec_count; ++i) {
@@ -90,17 +101,23 @@ int main(int argc, char **argv) {
         errors += tb_library_check(i, samples, &checked);
         double seconds = static_cast<double>(millisecond_clock() - start) / 1000.0;
         double white_positions = static_cast<double>(figures.positions[white]);
-        std::printf("%-8s %12llu %12llu %7.3f%% %7.3f%% %8d %7d %8.1f %9llu %8llu\n", spec.name,
-                    static_cast<unsigned long long>(figures.positions[0] + figures.positions[1]),
-                    static_cast<unsigned long long>(spec.size + tb_header_size),
-                    100.0 * static_cast<double>(figures.wins[white]) / white_positions,
-                    100.0 *
-                        static_cast<double>(figures.positions[white] - figures.wins[white] -
-                                            figures.losses[white]) /
-                        white_positions,
-                    figures.longest_win[white], figures.longest, seconds,
-                    static_cast<unsigned long long>(checked),
-                    static_cast<unsigned long long>(errors));
+        std::printf(
+            "%-8s %12llu %12llu %7.3f%% %7.3f%% %7.1f%% %7.1f%% %8d %7d %8.1f %9llu %8llu\n",
+            spec.name, static_cast<unsigned long long>(figures.positions[0] + figures.positions[1]),
+            static_cast<unsigned long long>(spec.size + tb_header_size),
+            100.0 * static_cast<double>(figures.wins[white]) / white_positions,
+            100.0 *
+                static_cast<double>(figures.positions[white] - figures.wins[white] -
+                                    figures.losses[white]) /
+                white_positions,
+            figures.wins[white] == 0 ? 0.0
+                                     : 100.0 * static_cast<double>(figures.capture_wins) /
+                                           static_cast<double>(figures.wins[white]),
+            figures.wins[white] == 0 ? 0.0
+                                     : 100.0 * static_cast<double>(figures.capture_winning) /
+                                           static_cast<double>(figures.wins[white]),
+            figures.longest_win[white], figures.longest, seconds,
+            static_cast<unsigned long long>(checked), static_cast<unsigned long long>(errors));
         std::fflush(stdout);
         if (errors != 0) {
             std::fprintf(stderr, "%s: %llu positions differ from their moves\n", spec.name,

@@ -221,7 +221,10 @@ int line_step(int from, int to) {
     return line_table.steps[from][to];
 }
 
-int line_attack(int square, int step, int colour) {
+namespace {
+
+// line_attack's work, inlined into the check and legality tests below.
+[[gnu::always_inline]] inline int attack_along(int square, int step, int colour) {
     int t = square + step;
     while (board[t] == empty)
         t += step;
@@ -241,6 +244,12 @@ int line_attack(int square, int step, int colour) {
     }
 }
 
+} // namespace
+
+int line_attack(int square, int step, int colour) {
+    return attack_along(square, step, colour);
+}
+
 bool move_gives_check(const Move &move) {
     const int king = side_to_move ? white_king_square : black_king_square;
     const int mover = side_to_move ^ 1;
@@ -251,7 +260,7 @@ bool move_gives_check(const Move &move) {
     // side by side); it can only uncover one
     if (piece == white_king || piece == black_king) {
         const int step = line_step(king, move.from);
-        return step != 0 && line_attack(king, step, mover);
+        return step != 0 && attack_along(king, step, mover);
     }
     // a white pawn attacks upward, so the king stands above it
     if (piece == white_pawn && (king == move.to + 11 || king == move.to + 13)) return true;
@@ -259,9 +268,9 @@ bool move_gives_check(const Move &move) {
     // the line from the king through the piece's new square, then the line
     // through the square it left
     int step = line_step(king, move.to);
-    if (step != 0 && line_attack(king, step, mover)) return true;
+    if (step != 0 && attack_along(king, step, mover)) return true;
     step = line_step(king, move.from);
-    return step != 0 && line_attack(king, step, mover);
+    return step != 0 && attack_along(king, step, mover);
 }
 
 namespace {
@@ -276,7 +285,7 @@ int legal_after(MoveList list, int i, bool was_in_check) {
     // Only a piece leaving a line of its king can uncover an attack, and
     // only along that line.
     const int step = line_step(king, move.from);
-    return step == 0 || !line_attack(king, step, side_to_move);
+    return step == 0 || !attack_along(king, step, side_to_move);
 }
 
 } // namespace

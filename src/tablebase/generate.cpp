@@ -477,6 +477,7 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
     }
     slot.values = val;
     slot.state = table_loaded;
+    tb_most_men = std::max(tb_most_men, spec.men);
 
     // figures
     TableFigures f{};
@@ -498,6 +499,30 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
         }
         f.longest = std::max(f.longest, d);
     }
+    // white's wins where a capture or promotion starts a quickest mate
+    std::atomic<uint64_t> capture_wins{0}, capture_winning{0};
+    parallel_for(size / 2, threads, [&](uint64_t begin, uint64_t end) {
+        TbPosition pos;
+        Board b;
+        Children c;
+        for (uint64_t index = size / 2 + begin; index < size / 2 + end; ++index) {
+            uint8_t v = val[index];
+            if (v == tb_unused || v == tb_draw || (v - 1) % 2 == 0) continue;
+            tb_decode(spec, index, &pos);
+            fill_board(&b, pos);
+            children_of(spec, pos, &b, &c);
+            bool quickest = false, winning = false;
+            for (int i = 0; i < c.exit_count; ++i) {
+                if (c.exits[i] == tb_draw || (c.exits[i] - 1) % 2 != 0) continue;
+                winning = true;
+                quickest = quickest || c.exits[i] + 1 == v;
+            }
+            if (quickest) ++capture_wins;
+            if (winning) ++capture_winning;
+        }
+    });
+    f.capture_wins = capture_wins.load();
+    f.capture_winning = capture_winning.load();
     slot.longest = f.longest;
     *figures = f;
     return true;
@@ -538,6 +563,7 @@ uint64_t tb_library_check(int number, uint64_t samples, uint64_t *checked) {
     const uint8_t *val = tb_tables[number].values;
     uint64_t errors = 0;
     *checked = 0;
+    if (samples == 0) return 0;
     uint64_t stride = samples >= spec.size ? 1 : spec.size / samples;
     uint64_t mix = 0x9E3779B97F4A7C15ull;
     for (uint64_t base = 0; base < spec.size; base += stride) {

@@ -15,18 +15,19 @@
 // Figures of one table, counted over its positions (each one once, however
 // many symmetric copies the board has).
 struct TableFigures {
-    uint64_t positions[2];     // legal positions by side to move (1 white)
-    uint64_t wins[2];          // the side to move mates
-    uint64_t losses[2];        // the side to move is mated
-    uint64_t capture_wins;     // white-to-move wins whose quickest mate starts with a capture
+    uint64_t positions[2]; // legal positions by side to move (1 white)
+    uint64_t wins[2];      // the side to move mates
+    uint64_t losses[2];    // the side to move is mated
+    uint64_t capture_wins; // white-to-move wins where a capture or promotion starts a quickest mate
+    uint64_t capture_winning;  // white-to-move wins where a capture or promotion wins at all
     int longest;               // longest distance to mate in plies, either side to move
     int longest_win[2];        // longest mate in plies by the side to move (1 white), 0: none
     uint64_t longest_index[2]; // a position of each side to move with that mate
 };
 
-// Builds table number into memory (tb_tables[number], table_loaded) with that
-// many threads; false, with a line on standard error, when a table it leads
-// into is not in memory or a distance exceeds what a byte holds.
+// Builds table number into memory (tb_tables[number], table_loaded; the probe
+// then answers from it) with that many threads; false, with a line on standard error, when a table
+// it leads into is not in memory or a distance exceeds what a byte holds.
 bool tb_generate(int number, int threads, TableFigures *figures);
 // Checks every position of a table in memory against its moves, with the
 // generator's own move generation: each value is what the values of its

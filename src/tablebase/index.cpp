@@ -97,10 +97,10 @@ constexpr TableSpec make_spec(const char *name) {
     for (int i = 1; i < k; ++i)
         size *= 64;
     spec.size = size;
-    uint32_t key = 0;
+    uint64_t key = 0;
     for (int i = 0; i < k; ++i)
         if (spec.piece[i] != white_king && spec.piece[i] != black_king)
-            key += uint32_t{1} << (3 * (spec.piece[i] - 1));
+            key += uint64_t{1} << (3 * (spec.piece[i] - 1));
     spec.material = key;
     return spec;
 }
@@ -151,12 +151,13 @@ const TableSpec tb_specs[] = {
 };
 const int tb_spec_count = sizeof(tb_specs) / sizeof(tb_specs[0]);
 TableSlot tb_tables[sizeof(tb_specs) / sizeof(tb_specs[0])];
+int tb_most_men = 0;
 
-uint32_t tb_material_key(const int *pieces, int count) {
-    uint32_t key = 0;
+uint64_t tb_material_key(const int *pieces, int count) {
+    uint64_t key = 0;
     for (int i = 0; i < count; ++i)
         if (pieces[i] != white_king && pieces[i] != black_king)
-            key += uint32_t{1} << (3 * (pieces[i] - 1));
+            key += uint64_t{1} << (3 * (pieces[i] - 1));
     return key;
 }
 
@@ -170,7 +171,7 @@ int tb_spec_by_name(const char *name) {
     return -1;
 }
 
-int tb_spec_by_material(uint32_t material) {
+int tb_spec_by_material(uint64_t material) {
     for (int i = 0; i < tb_spec_count; ++i)
         if (tb_specs[i].material == material) return i;
     return -1;
@@ -297,4 +298,5 @@ void tb_release_all() {
         std::free(tb_tables[i].values);
         tb_tables[i] = TableSlot{};
     }
+    tb_most_men = 0;
 }

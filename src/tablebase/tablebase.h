@@ -21,9 +21,10 @@ constexpr int tablebase_checkmated = -1000;
 extern bool tables_enabled; // false: no table is probed anywhere (-tables off)
 
 // Finds the table files in the working directory and checks their headers and
-// checksums. A missing or damaged table is reported once, in one line on
-// standard error; the engine then plays without it. When no table file is
-// there at all nothing is reported: the engine plays without tables. The tables' contents are
+// checksums. Damaged tables, and missing ones of no more men than the largest
+// table found, are reported once, in one line on standard error; the engine
+// then plays without them. When no table file is there at all nothing is
+// reported: the engine plays without tables. The tables' contents are
 // read at their first probe. Calling it again drops what was loaded and looks
 // afresh.
 void tablebase_init();

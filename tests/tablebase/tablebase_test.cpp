@@ -188,10 +188,45 @@ TEST(TablebaseGenerate, ShortMatesEqualAnExhaustiveSearch) {
         }
     }
     int number = tb_spec_by_name("KRvKN");
+    // the figures an independent solver gave for rook against nightrider
+    TableFigures figures = build_table("KRvKN");
+    EXPECT_EQ(figures.longest_win[white], 41);
+    EXPECT_NEAR(100.0 * static_cast<double>(figures.wins[white]) /
+                    static_cast<double>(figures.positions[white]),
+                34.0, 0.5);
     EXPECT_EQ(tb_self_check(number, test_threads), 0u);
     uint64_t checked = 0;
     EXPECT_EQ(tb_library_check(number, 20000, &checked), 0u);
     EXPECT_GT(checked, 5000u);
+}
+
+// A pawn against a nightrider: promotions to all four pieces lead into the
+// pawnless tables, captures into the three-man ones.
+TEST(TablebaseGenerateSlow, PawnAgainstNightriderAgreesWithTheLibrary) {
+    build_tables(
+        {"KQvK", "KRvK", "KBvK", "KNvK", "KPvK", "KQvKN", "KRvKN", "KBvKN", "KNvKN", "KPvKN"});
+    int number = tb_spec_by_name("KPvKN");
+    EXPECT_EQ(tb_self_check(number, test_threads), 0u);
+    uint64_t checked = 0;
+    EXPECT_EQ(tb_library_check(number, 30000, &checked), 0u);
+    EXPECT_GT(checked, 10000u);
+    std::mt19937_64 random(5);
+    int found = 0;
+    for (int tries = 0; tries < 400000 && found < 30; ++tries) {
+        TbPosition pos;
+        uint8_t value = random_position(number, random, &pos);
+        if (value == tb_draw || value - 1 > 3) continue;
+        ++found;
+        set_table_position(pos);
+        int distance = value - 1;
+        if (distance % 2 == 1) {
+            EXPECT_TRUE(forces_mate(distance)) << distance;
+            EXPECT_FALSE(forces_mate(distance - 2)) << distance;
+        } else {
+            EXPECT_TRUE(is_mated_within(distance)) << distance;
+        }
+    }
+    EXPECT_EQ(found, 30);
 }
 
 // The files: written by the generator, found by the engine in its working
@@ -233,7 +268,12 @@ TEST_F(TablebaseFiles, TheProbeAnswersForEitherColourAndOnlyWithoutCastling) {
     std::string report = init_tables();
     // KBvK and the rest were not written: one line says so
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
-    EXPECT_NE(report.find("missing"), std::string::npos) << report;
+    // the five-man table is not missed while only four-man ones are there
+    int up_to_four = 0;
+    for (int i = 0; i < tb_spec_count; ++i)
+        up_to_four += tb_specs[i].men <= 4;
+    std::string missing = std::to_string(up_to_four - 5) + " of ";
+    EXPECT_NE(report.find(missing), std::string::npos) << report;
     EXPECT_EQ(tablebase_men(), 4);
     struct Case {
         const char *placement;
