@@ -61,6 +61,24 @@ constexpr int strength_rank(int code) {
     }
 }
 
+// Two pieces of one kind share one digit: the pair of their squares lo < hi,
+// numbered hi * (hi - 1) / 2 + lo.
+constexpr uint64_t pair_count = 64 * 63 / 2;
+struct PairTable {
+    uint8_t lo[pair_count];
+    uint8_t hi[pair_count];
+};
+constexpr PairTable build_pairs() {
+    PairTable t{};
+    for (int hi = 1; hi < 64; ++hi)
+        for (int lo = 0; lo < hi; ++lo) {
+            t.lo[hi * (hi - 1) / 2 + lo] = static_cast<uint8_t>(lo);
+            t.hi[hi * (hi - 1) / 2 + lo] = static_cast<uint8_t>(hi);
+        }
+    return t;
+}
+constexpr PairTable pairs = build_pairs();
+
 // A spec from its name: "K" + white's pieces + "vK" + black's pieces, each
 // side strongest first and a pawn last.
 constexpr TableSpec make_spec(const char *name) {
@@ -94,8 +112,11 @@ constexpr TableSpec make_spec(const char *name) {
         spec.piece[k++] = blacks[i];
     spec.men = k;
     uint64_t size = 2 * (spec.pawn ? 24 : 10);
-    for (int i = 1; i < k; ++i)
-        size *= 64;
+    for (int i = 1; i < k; ++i) {
+        bool pair = i + 1 < k && spec.piece[i + 1] == spec.piece[i];
+        size *= pair ? pair_count : 64;
+        if (pair) ++i;
+    }
     spec.size = size;
     uint64_t key = 0;
     for (int i = 0; i < k; ++i)
@@ -257,8 +278,16 @@ uint64_t tb_index(const TableSpec &spec, const TbPosition &pos) {
                  k > 1 && spec.piece[k - 1] == spec.piece[k] && squares[k - 1] > squares[k]; --k)
                 std::swap(squares[k - 1], squares[k]);
         uint64_t index = static_cast<uint64_t>(pos.side) * (spec.pawn ? 24 : 10) + region;
-        for (int j = 1; j < spec.men; ++j)
-            index = index * 64 + static_cast<uint64_t>(squares[j]);
+        for (int j = 1; j < spec.men; ++j) {
+            if (j + 1 < spec.men && spec.piece[j + 1] == spec.piece[j]) {
+                auto lo = static_cast<uint64_t>(squares[j]);
+                auto hi = static_cast<uint64_t>(squares[j + 1]);
+                index = index * pair_count + hi * (hi - 1) / 2 + lo;
+                ++j;
+            } else {
+                index = index * 64 + static_cast<uint64_t>(squares[j]);
+            }
+        }
         best = std::min(best, index);
     }
     return best;
@@ -267,8 +296,16 @@ uint64_t tb_index(const TableSpec &spec, const TbPosition &pos) {
 bool tb_decode(const TableSpec &spec, uint64_t index, TbPosition *pos) {
     pos->men = spec.men;
     for (int j = spec.men - 1; j >= 1; --j) {
-        pos->square[j] = static_cast<int>(index % 64);
-        index /= 64;
+        if (j >= 2 && spec.piece[j - 1] == spec.piece[j]) {
+            int pair = static_cast<int>(index % pair_count);
+            index /= pair_count;
+            pos->square[j] = pairs.hi[pair];
+            pos->square[j - 1] = pairs.lo[pair];
+            --j;
+        } else {
+            pos->square[j] = static_cast<int>(index % 64);
+            index /= 64;
+        }
     }
     const int regions = spec.pawn ? 24 : 10;
     int region = static_cast<int>(index % regions);

@@ -7,7 +7,8 @@
 // side to move), which has the same value. Squares here are 0..63 (8 * rank
 // + file, a1 = 0). The index of a position is, digit by digit: the side to
 // move (2), the square of the first piece in its region, then the squares of
-// the others (64 each). Without pawns the first piece is the white king,
+// the others (64 each; two pieces of one kind share one digit of 2016, the
+// pair of their squares). Without pawns the first piece is the white king,
 // brought into the triangle a1-d1-d4 (10 squares) by one of the board's eight
 // symmetries; with a pawn it is the pawn, brought onto the files a-d, ranks 2
 // to 7 (24 squares) by the left-right mirror. Where several symmetries reach
