@@ -54,10 +54,3 @@ std::vector<std::string> list_directory(const std::string &path) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-FILE *temporary_stream() {
-    constexpr int attempts = 100;
-    for (int i = 0; i < attempts; ++i)
-        if (FILE *stream = tmpfile()) return stream;
-    return nullptr;
-}

@@ -14,9 +14,7 @@ std::string make_temp_directory();
 bool remove_directory_tree(const std::string &path);
 // The names in a directory (without "." and ".."), sorted.
 std::vector<std::string> list_directory(const std::string &path);
-// An anonymous temporary file opened for binary reading and writing, removed
-// when it is closed; nullptr when none can be made. Windows' C library names
-// its temporary files from a process number and a counter, and under Wine
-// test programs running side by side take the same names often enough that
-// a single tmpfile() fails now and then: a failed try is tried again.
+// An anonymous temporary file opened for binary reading and writing, of this
+// process's own and removed when it is closed; nullptr when none can be made.
+// (temporary_stream_posix.cpp and temporary_stream_win32.cpp.)
 FILE *temporary_stream();
