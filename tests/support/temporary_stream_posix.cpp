@@ -4,4 +4,6 @@
 
 #include "support/files.h"
 
-FILE *temporary_stream() { return tmpfile(); }
+FILE *temporary_stream() {
+    return tmpfile();
+}
