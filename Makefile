@@ -68,12 +68,15 @@ test: build
 	cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
 
 # The unit tests once more in the checked build: AddressSanitizer,
-# UndefinedBehaviorSanitizer and every assertion on.
+# UndefinedBehaviorSanitizer and every assertion on. The XBoard match under a
+# fixed time a move is left to the Release build: a sanitized engine is several
+# times slower to reach its next time check, and XBoard flags a move that comes
+# later than the second it allows.
 SANITIZE_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETRIL_SANITIZE=ON -DKETRIL_CHECKED=ON -DKETRIL_BUILD_BENCH=OFF
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_CONFIG)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -j $(JOBS) --output-on-failure -E '^Cli|Slow'
+	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -j $(JOBS) --output-on-failure -E '^Cli|Slow|XboardMatchTimePerMove'
 
 # Every benchmark; fails when one fails, as bench_search does when the search
 # signature differs from the one stored in tests/data/signature.txt.
@@ -249,6 +252,7 @@ test-windows: build windows
 WINDOWS_TEST_DIR ?= build-windows-tests
 test-windows-unit:
 	@./scripts/install-deps g++-mingw-w64-x86-64 googletest wine wine64
+	@mkdir -p $(dir $(WINE_PREFIX))
 	$(WINE_ENV) timeout 600 wineboot -i
 	cmake -S . -B $(WINDOWS_TEST_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DKETRIL_BUILD_TESTS=ON -DKETRIL_BUILD_BENCH=OFF

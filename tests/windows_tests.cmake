@@ -35,7 +35,8 @@ set(KETRIL_WINDOWS_SKIPPED_TESTS
 file(GLOB KETRIL_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
 list(REMOVE_ITEM KETRIL_TEST_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/support/process.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/support/referee.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/support/stdin_pipe_posix.cpp)
+     ${CMAKE_CURRENT_SOURCE_DIR}/support/stdin_pipe_posix.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/support/temporary_stream_posix.cpp)
 add_library(ketril_test_support STATIC ${KETRIL_TEST_SUPPORT})
 target_include_directories(ketril_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(ketril_test_support PUBLIC ketril_engine)

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,8 @@ int main(int argc, char **argv) {
             named = true;
         }
     }
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
     init_hash_keys();
     new_game();
     // what the wanted tables need, smaller ones first

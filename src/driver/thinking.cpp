@@ -2,6 +2,8 @@
 // lines that arrive while it runs as long as they leave the position alone.
 #include "driver/thinking.h"
 
+#include <cstdio>
+
 #include "driver/driver.h"
 #include "driver/edit.h"
 #include "driver/takeback.h"
@@ -69,6 +71,11 @@ void analyse_position() {
 }
 
 void answer_status_request() {
+    // nothing analysed here (a refused set-up, or no analysis yet): a status of nothing
+    if (illegal_position || !same_position(current_position(), open_position)) {
+        std::printf("stat01: 0 0 0 0 0\n");
+        return;
+    }
     print_open_search_status();
 }
 

@@ -12,7 +12,7 @@
 #include "tablebase/index.h"
 
 constexpr int tb_header_size = 64;
-constexpr uint32_t tb_format_version = 1;
+constexpr uint32_t tb_format_version = 2; // 2: pieces of one kind share a digit
 
 // Checksum of a table's values: 64-bit FNV-1a over little-endian words.
 uint64_t tb_checksum(const uint8_t *values, uint64_t size);

@@ -477,6 +477,7 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
     }
     slot.values = val;
     slot.state = table_loaded;
+    tb_most_men = std::max(tb_most_men, spec.men);
 
     // figures
     TableFigures f{};

@@ -25,9 +25,9 @@ struct TableFigures {
     uint64_t longest_index[2]; // a position of each side to move with that mate
 };
 
-// Builds table number into memory (tb_tables[number], table_loaded) with that
-// many threads; false, with a line on standard error, when a table it leads
-// into is not in memory or a distance exceeds what a byte holds.
+// Builds table number into memory (tb_tables[number], table_loaded; the probe
+// then answers from it) with that many threads; false, with a line on standard error, when a table
+// it leads into is not in memory or a distance exceeds what a byte holds.
 bool tb_generate(int number, int threads, TableFigures *figures);
 // Checks every position of a table in memory against its moves, with the
 // generator's own move generation: each value is what the values of its

@@ -61,6 +61,24 @@ constexpr int strength_rank(int code) {
     }
 }
 
+// Two pieces of one kind share one digit: the pair of their squares lo < hi,
+// numbered hi * (hi - 1) / 2 + lo.
+constexpr uint64_t pair_count = 64 * 63 / 2;
+struct PairTable {
+    uint8_t lo[pair_count];
+    uint8_t hi[pair_count];
+};
+constexpr PairTable build_pairs() {
+    PairTable t{};
+    for (int hi = 1; hi < 64; ++hi)
+        for (int lo = 0; lo < hi; ++lo) {
+            t.lo[hi * (hi - 1) / 2 + lo] = static_cast<uint8_t>(lo);
+            t.hi[hi * (hi - 1) / 2 + lo] = static_cast<uint8_t>(hi);
+        }
+    return t;
+}
+constexpr PairTable pairs = build_pairs();
+
 // A spec from its name: "K" + white's pieces + "vK" + black's pieces, each
 // side strongest first and a pawn last.
 constexpr TableSpec make_spec(const char *name) {
@@ -94,13 +112,16 @@ constexpr TableSpec make_spec(const char *name) {
         spec.piece[k++] = blacks[i];
     spec.men = k;
     uint64_t size = 2 * (spec.pawn ? 24 : 10);
-    for (int i = 1; i < k; ++i)
-        size *= 64;
+    for (int i = 1; i < k; ++i) {
+        bool pair = i + 1 < k && spec.piece[i + 1] == spec.piece[i];
+        size *= pair ? pair_count : 64;
+        if (pair) ++i;
+    }
     spec.size = size;
-    uint32_t key = 0;
+    uint64_t key = 0;
     for (int i = 0; i < k; ++i)
         if (spec.piece[i] != white_king && spec.piece[i] != black_king)
-            key += uint32_t{1} << (3 * (spec.piece[i] - 1));
+            key += uint64_t{1} << (3 * (spec.piece[i] - 1));
     spec.material = key;
     return spec;
 }
@@ -151,12 +172,13 @@ const TableSpec tb_specs[] = {
 };
 const int tb_spec_count = sizeof(tb_specs) / sizeof(tb_specs[0]);
 TableSlot tb_tables[sizeof(tb_specs) / sizeof(tb_specs[0])];
+int tb_most_men = 0;
 
-uint32_t tb_material_key(const int *pieces, int count) {
-    uint32_t key = 0;
+uint64_t tb_material_key(const int *pieces, int count) {
+    uint64_t key = 0;
     for (int i = 0; i < count; ++i)
         if (pieces[i] != white_king && pieces[i] != black_king)
-            key += uint32_t{1} << (3 * (pieces[i] - 1));
+            key += uint64_t{1} << (3 * (pieces[i] - 1));
     return key;
 }
 
@@ -170,7 +192,7 @@ int tb_spec_by_name(const char *name) {
     return -1;
 }
 
-int tb_spec_by_material(uint32_t material) {
+int tb_spec_by_material(uint64_t material) {
     for (int i = 0; i < tb_spec_count; ++i)
         if (tb_specs[i].material == material) return i;
     return -1;
@@ -256,8 +278,16 @@ uint64_t tb_index(const TableSpec &spec, const TbPosition &pos) {
                  k > 1 && spec.piece[k - 1] == spec.piece[k] && squares[k - 1] > squares[k]; --k)
                 std::swap(squares[k - 1], squares[k]);
         uint64_t index = static_cast<uint64_t>(pos.side) * (spec.pawn ? 24 : 10) + region;
-        for (int j = 1; j < spec.men; ++j)
-            index = index * 64 + static_cast<uint64_t>(squares[j]);
+        for (int j = 1; j < spec.men; ++j) {
+            if (j + 1 < spec.men && spec.piece[j + 1] == spec.piece[j]) {
+                auto lo = static_cast<uint64_t>(squares[j]);
+                auto hi = static_cast<uint64_t>(squares[j + 1]);
+                index = index * pair_count + hi * (hi - 1) / 2 + lo;
+                ++j;
+            } else {
+                index = index * 64 + static_cast<uint64_t>(squares[j]);
+            }
+        }
         best = std::min(best, index);
     }
     return best;
@@ -266,8 +296,16 @@ uint64_t tb_index(const TableSpec &spec, const TbPosition &pos) {
 bool tb_decode(const TableSpec &spec, uint64_t index, TbPosition *pos) {
     pos->men = spec.men;
     for (int j = spec.men - 1; j >= 1; --j) {
-        pos->square[j] = static_cast<int>(index % 64);
-        index /= 64;
+        if (j >= 2 && spec.piece[j - 1] == spec.piece[j]) {
+            int pair = static_cast<int>(index % pair_count);
+            index /= pair_count;
+            pos->square[j] = pairs.hi[pair];
+            pos->square[j - 1] = pairs.lo[pair];
+            --j;
+        } else {
+            pos->square[j] = static_cast<int>(index % 64);
+            index /= 64;
+        }
     }
     const int regions = spec.pawn ? 24 : 10;
     int region = static_cast<int>(index % regions);
@@ -297,4 +335,5 @@ void tb_release_all() {
         std::free(tb_tables[i].values);
         tb_tables[i] = TableSlot{};
     }
+    tb_most_men = 0;
 }

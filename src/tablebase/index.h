@@ -7,7 +7,8 @@
 // side to move), which has the same value. Squares here are 0..63 (8 * rank
 // + file, a1 = 0). The index of a position is, digit by digit: the side to
 // move (2), the square of the first piece in its region, then the squares of
-// the others (64 each). Without pawns the first piece is the white king,
+// the others (64 each; two pieces of one kind share one digit of 2016, the
+// pair of their squares). Without pawns the first piece is the white king,
 // brought into the triangle a1-d1-d4 (10 squares) by one of the board's eight
 // symmetries; with a pawn it is the pawn, brought onto the files a-d, ranks 2
 // to 7 (24 squares) by the left-right mirror. Where several symmetries reach
@@ -41,7 +42,7 @@ struct TableSpec {
     int piece[tb_max_men];   // piece codes in index order
     bool pawn;               // a white pawn is the first piece
     uint64_t size;           // number of indices
-    uint32_t material;       // tb_material_key of the pieces
+    uint64_t material;       // tb_material_key of the pieces
 };
 
 // A position of few men: squares 0..63 and piece codes, and the side to move.
@@ -68,13 +69,14 @@ struct TableSlot {
 extern const int tb_spec_count;    // number of endings covered
 extern const TableSpec tb_specs[]; // every ending, smaller ones first
 extern TableSlot tb_tables[];      // the tables, by their spec's number
+extern int tb_most_men;            // most men of any table found or built, 0 for none
 
-// Key of a material (kings left out): 3 bits of count per piece code.
-uint32_t tb_material_key(const int *pieces, int count);
+// Key of a material (kings left out): 3 bits of count per piece code, 36 bits.
+uint64_t tb_material_key(const int *pieces, int count);
 // Number of the spec with this name, -1 for none.
 int tb_spec_by_name(const char *name);
 // Number of the spec of these pieces after tb_normalize, -1 for none.
-int tb_spec_by_material(uint32_t material);
+int tb_spec_by_material(uint64_t material);
 // Brings a position into its table's colours and piece order: the stronger
 // side (or the side with the pawn) white, the pieces in the spec's order.
 // Returns the spec's number, -1 when no spec holds this material.
@@ -89,5 +91,5 @@ bool tb_decode(const TableSpec &spec, uint64_t index, TbPosition *pos);
 // The value a loaded table holds for a position of any colours, reading the
 // table in memory; false when no such table is loaded.
 bool tb_lookup(const TbPosition &raw, uint8_t *value);
-// Frees every table's values and marks all absent.
+// Frees every table's values, marks all absent and sets tb_most_men to 0.
 void tb_release_all();

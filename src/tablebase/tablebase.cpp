@@ -11,25 +11,21 @@
 
 bool tables_enabled = true;
 
-namespace {
-int most_men = 0; // most men of any table found by tablebase_init
-}
-
 void tablebase_init() {
     tb_release_all();
-    most_men = 0;
     for (int i = 0; i < tb_spec_count; ++i) {
         tb_tables[i].state = tb_check_file(i);
-        if (tb_tables[i].state == table_found && tb_specs[i].men > most_men)
-            most_men = tb_specs[i].men;
+        if (tb_tables[i].state == table_found && tb_specs[i].men > tb_most_men)
+            tb_most_men = tb_specs[i].men;
     }
     // a missing table counts when tables of as many men are there (the
     // five-man ones are an option of their own), or when none is there
     int missing = 0, damaged = 0, first_bad = -1;
     for (int i = 0; i < tb_spec_count; ++i) {
         TableState state = tb_tables[i].state;
-        bool counts = state == table_damaged ||
-                      (state == table_absent && (most_men == 0 || tb_specs[i].men <= most_men));
+        bool counts =
+            state == table_damaged ||
+            (state == table_absent && (tb_most_men == 0 || tb_specs[i].men <= tb_most_men));
         if (!counts) continue;
         if (state == table_absent) ++missing;
         if (state == table_damaged) ++damaged;
@@ -49,11 +45,11 @@ void tablebase_init() {
 }
 
 bool tablebase_probe(int *dtm) {
-    if (!tables_enabled || most_men == 0 || kept_castling_rights != 0) return false;
+    if (!tables_enabled || tb_most_men == 0 || kept_castling_rights != 0) return false;
     int men = 0;
     for (int code = white_pawn; code <= black_bishop; ++code)
         men += std::popcount(piece_sets[code]);
-    if (men > most_men) return false;
+    if (men > tb_most_men) return false;
     TbPosition raw;
     raw.men = 0;
     raw.side = side_to_move;
@@ -75,7 +71,7 @@ bool tablebase_probe(int *dtm) {
 }
 
 int tablebase_men() {
-    return most_men;
+    return tb_most_men;
 }
 
 int tablebase_score(int dtm, int search_ply) {

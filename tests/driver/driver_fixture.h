@@ -32,8 +32,12 @@
 // it wrote.
 template <typename Body> std::string capture_stdout(Body body) {
     fflush(stdout);
+    FILE *sink = temporary_stream();
+    if (sink == nullptr) {
+        ADD_FAILURE() << "no temporary file for the captured output";
+        return "";
+    }
     const int saved = dup(STDOUT_FILENO);
-    FILE *sink = tmpfile();
     dup2(fileno(sink), STDOUT_FILENO);
     body();
     fflush(stdout);
@@ -52,7 +56,7 @@ template <typename Body> std::string capture_stdout(Body body) {
 // A stream to read that holds these bytes (a binary temporary file, which
 // every platform has, rewound to its start).
 inline FILE *stream_of(const std::string &bytes) {
-    FILE *stream = tmpfile();
+    FILE *stream = temporary_stream();
     if (stream == nullptr) return nullptr;
     fwrite(bytes.data(), 1, bytes.size(), stream);
     rewind(stream);
@@ -75,7 +79,11 @@ inline std::string move_text(Move move) {
 
 // The diagram print_board draws for the current position.
 inline std::string diagram_text(int orientation) {
-    FILE *stream = tmpfile();
+    FILE *stream = temporary_stream();
+    if (stream == nullptr) {
+        ADD_FAILURE() << "no temporary file for the diagram";
+        return "";
+    }
     print_board(stream, orientation);
     std::string text;
     rewind(stream);

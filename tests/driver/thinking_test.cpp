@@ -159,7 +159,7 @@ TEST_F(OpenSearchTest, AMateFoundEndsTheDeepeningOnceShown) {
     EXPECT_EQ(game_result, result_none);
 }
 
-TEST_F(DriverTest, AnalyzeExitAndTheStatusRequest) {
+TEST_F(EngineTest, AnalyzeExitAndTheStatusRequest) {
     // console mode knows none of them: "exit" there still ends the program,
     // which this test cannot run, so only "analyze" and "." are tried
     EXPECT_EQ(run_line("analyze"), "Illegal move: analyze\n");
@@ -172,12 +172,22 @@ TEST_F(DriverTest, AnalyzeExitAndTheStatusRequest) {
     EXPECT_EQ(run_line("analyze"), "");
     EXPECT_TRUE(analyze_mode);
     EXPECT_TRUE(force_mode); // the engine plays no move in analysis
-    start_open_search();
+    // nothing analysed yet
+    EXPECT_EQ(run_line("."), "stat01: 0 0 0 0 0\n");
+    depth_limit = 1; // the analysis ends at once, before any input check
+    capture_stdout([] { analyse_position(); });
     const Status status = read_status(run_line("."));
     EXPECT_EQ(status.depth, 1);
-    EXPECT_EQ(status.nodes, 0);
+    EXPECT_GT(status.nodes, 0);
     EXPECT_EQ(status.total, legal_move_count());
-    EXPECT_EQ(status.left, status.total);
+    EXPECT_EQ(status.left, 0);
+    // a refused set-up is not analysed: a status of nothing, not the last one
+    EXPECT_EQ(run_line("edit"), "");
+    EXPECT_EQ(run_line("#"), "");
+    EXPECT_EQ(run_line("Ke1"), "");
+    EXPECT_EQ(run_line("."), "tellusererror Illegal position\n");
+    EXPECT_EQ(run_line("."), "stat01: 0 0 0 0 0\n");
+    EXPECT_EQ(run_line("new"), "");
     // a move is played in analysis as in force mode
     EXPECT_EQ(run_line("e2e4"), "");
     EXPECT_EQ(history_count, 1);

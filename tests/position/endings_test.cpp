@@ -27,7 +27,7 @@ const DeadCase dead_cases[] = {
     {"4k3/8/8/8/8/8/8/1N2K3", 3, true},    // K+N v K: no mate exists
     {"1n2k3/8/8/8/8/8/8/4K3", 3, true},    // the same for black
     {"3bk3/8/8/8/8/8/8/2B1K3", 4, true},   // bishops on c1 and d8: both dark
-    {"5b1k/8/8/8/8/8/8/B3K3", 4, true},    // a1 and f8: both dark
+    {"5bk1/8/8/8/8/8/8/B3K3", 4, true},    // a1 and f8: both dark
     {"4k3/8/8/8/8/8/1B6/B3K3", 4, true},   // two bishops of one side, one colour
     {"2b1k3/8/8/8/8/8/8/2B1K3", 4, false}, // c1 dark, c8 light: mates exist
     {"4k3/8/8/8/8/8/8/1BB1K3", 4, false},  // the bishop pair

@@ -84,7 +84,9 @@ TEST(SanWriter, EveryLegalMoveReadsBackAndThePositionStays) {
     const char *const fens[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "r3k2r/pPp1nppp/1N3Q2/3Pp3/1p2P3/2N2n2/PPPB1PpP/R3K2R w KQkq e6 0 1",
-        "r3k2r/pPp1nppp/1N3Q2/3Pp3/1p2P3/2N2n2/PPPB1PpP/R3K2R b KQkq - 0 1",
+        // black to move: the nightrider stands on g3, not on f3, from where it
+        // would attack the king of the side that has just moved
+        "r3k2r/pPp1nppp/1N3Q2/3Pp3/1p2P3/2N3n1/PPPB1PpP/R3K2R b KQkq - 0 1",
         "4k3/8/8/N7/8/8/8/N1N1K2N w - - 0 1",
         "n3k2n/8/8/8/8/8/8/n3K2n b - - 0 1",
     };

@@ -3,6 +3,7 @@
 // the Windows build of the tests.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,3 +14,7 @@ std::string make_temp_directory();
 bool remove_directory_tree(const std::string &path);
 // The names in a directory (without "." and ".."), sorted.
 std::vector<std::string> list_directory(const std::string &path);
+// An anonymous temporary file opened for binary reading and writing, of this
+// process's own and removed when it is closed; nullptr when none can be made.
+// (temporary_stream_posix.cpp and temporary_stream_win32.cpp.)
+FILE *temporary_stream();

@@ -36,7 +36,9 @@ bool folder_complete(const std::filesystem::path &folder) {
 } // namespace
 
 std::string test_tables_folder() {
-    return std::filesystem::absolute(KETRIL_TEST_TABLES_DIR).string();
+    // taken once: loading the tables makes the folder the working directory
+    static const std::string folder = std::filesystem::absolute(KETRIL_TEST_TABLES_DIR).string();
+    return folder;
 }
 
 namespace {

@@ -142,6 +142,22 @@ TEST(TablebaseGenerate, OrthodoxPiecesGiveTheOrthodoxLongestMates) {
     EXPECT_EQ(rook.wins[white], rook.positions[white]);
 }
 
+// Two nightriders mate: the figures an independent solver gave, and two
+// pieces of a kind numbered as one pair of squares checked everywhere.
+TEST(TablebaseGenerate, TwoNightridersWinAlmostEverywhere) {
+    build_tables({"KNvK"});
+    TableFigures figures = build_table("KNNvK");
+    EXPECT_EQ(figures.longest_win[white], 43);
+    EXPECT_NEAR(100.0 * static_cast<double>(figures.wins[white]) /
+                    static_cast<double>(figures.positions[white]),
+                99.6, 0.05);
+    int number = tb_spec_by_name("KNNvK");
+    EXPECT_EQ(tb_self_check(number, test_threads), 0u);
+    uint64_t checked = 0;
+    EXPECT_EQ(tb_library_check(number, 20000, &checked), 0u);
+    EXPECT_GT(checked, 5000u);
+}
+
 TEST(TablebaseGenerate, ALoneMinorPieceNeverMates) {
     build_tables({"KBvK", "KNvK"});
     for (const char *name : {"KBvK", "KNvK"}) {
