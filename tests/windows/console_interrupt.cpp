@@ -8,7 +8,7 @@
 // must run in one: under Wine, inside a terminal). We watch that directory for
 // a file matching the pattern (e.g. "ketril.obk.*.tmp"); as soon as one
 // appears, the program's main thread is held (so that the file cannot be
-// finished and renamed meanwhile; released after two seconds should the
+// finished and renamed meanwhile; released after fifteen seconds should the
 // program still run) and a console Ctrl-C event goes to every process of the
 // console, ourselves included (we ignore it). We then wait for
 // the program to end and print one line:
@@ -19,6 +19,9 @@
 
 #include <cstdio>
 #include <cwchar>
+
+// How long the program's main thread is held after the Ctrl-C.
+constexpr DWORD hold_milliseconds = 15000;
 
 // Our own Ctrl-C handler: the event is for the program, not for us. (A
 // handler, not SetConsoleCtrlHandler(nullptr, TRUE), which children inherit.)
@@ -72,10 +75,12 @@ int main(int argc, char **argv) {
         SuspendThread(child.hThread);
         std::snprintf(seen, sizeof seen, "%s", found.cFileName);
         GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-        // the program's handler runs in a thread of its own; should the main
-        // thread have been held inside the file's lock, it must go on to let
-        // the handler have it
-        if (WaitForSingleObject(child.hProcess, 2000) == WAIT_TIMEOUT) ResumeThread(child.hThread);
+        // the program's handler runs in a thread of its own, which Wine may
+        // be slow to start on a busy machine; should the main thread have
+        // been held inside the file's lock, it must go on to let the handler
+        // have it, but not before the handler has had ample time
+        if (WaitForSingleObject(child.hProcess, hold_milliseconds) == WAIT_TIMEOUT)
+            ResumeThread(child.hThread);
         break;
     }
     if (WaitForSingleObject(child.hProcess, 30000) == WAIT_TIMEOUT) {
