@@ -165,14 +165,25 @@ FILE *create_unique_file(const char *prefix, char *name, size_t name_size) {
 }
 
 bool rename_unique_file(const char *name, const char *to) {
-    AcquireSRWLockExclusive(&unique_file_lock);
     // rename() refuses an existing target here: MoveFileEx replaces it, and
-    // returns only once the move has reached the disk
-    const bool renamed =
-        MoveFileExA(name, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (renamed) unique_file_armed = false;
-    ReleaseSRWLockExclusive(&unique_file_lock);
-    return renamed;
+    // returns only once the move has reached the disk. While another process
+    // replaces or reads the same book, Windows refuses the replacement for a
+    // moment (access denied, sharing violation): that is tried again.
+    constexpr int replace_attempts = 100;
+    constexpr DWORD replace_pause_milliseconds = 10;
+    for (int attempt = 0;; ++attempt) {
+        AcquireSRWLockExclusive(&unique_file_lock);
+        const bool renamed =
+            MoveFileExA(name, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        const DWORD error = renamed ? 0 : GetLastError();
+        if (renamed) unique_file_armed = false;
+        ReleaseSRWLockExclusive(&unique_file_lock);
+        if (renamed) return true;
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            attempt + 1 >= replace_attempts)
+            return false;
+        Sleep(replace_pause_milliseconds);
+    }
 }
 
 void remove_unique_file(const char *name) {
