@@ -21,7 +21,7 @@ void build_rook_against_nightrider() {
     init_hash_keys();
     for (const char *name : {"KRvK", "KNvK", "KRvKN"}) {
         TableFigures figures;
-        tb_generate(tb_spec_by_name(name), bench_threads, &figures);
+        tb_generate(tb_layout_by_name(name), bench_threads, &figures);
     }
     built = true;
 }
@@ -43,11 +43,11 @@ void BM_GenerateRookAgainstNightrider(benchmark::State &state) {
     init_hash_keys();
     for (const char *name : {"KRvK", "KNvK"}) {
         TableFigures figures;
-        tb_generate(tb_spec_by_name(name), bench_threads, &figures);
+        tb_generate(tb_layout_by_name(name), bench_threads, &figures);
     }
     for (auto _ : state) {
         TableFigures figures;
-        benchmark::DoNotOptimize(tb_generate(tb_spec_by_name("KRvKN"), bench_threads, &figures));
+        benchmark::DoNotOptimize(tb_generate(tb_layout_by_name("KRvKN"), bench_threads, &figures));
     }
 }
 BENCHMARK(BM_GenerateRookAgainstNightrider)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -34,7 +34,7 @@ namespace {
 
 // Whether table a's captures or promotions can lead into table b: b has
 // fewer men, or as many and no pawn while a has one.
-bool leads_into(const TableSpec &a, const TableSpec &b) {
+bool leads_into(const TableLayout &a, const TableLayout &b) {
     return b.men < a.men || (b.men == a.men && a.pawn && !b.pawn);
 }
 
@@ -46,7 +46,7 @@ int main(int argc, char **argv) {
     if (threads < 1) threads = 1;
     int most_men = 4;
     uint64_t samples = 50000;
-    std::vector<bool> wanted(tb_spec_count, false);
+    std::vector<bool> wanted(tb_layout_count, false);
     bool named = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
@@ -58,14 +58,14 @@ int main(int argc, char **argv) {
         } else if (std::strcmp(argv[i], "-count") == 0 && i + 1 < argc) {
             // the number of tables of at most that many men
             int limit = std::atoi(argv[++i]), count = 0;
-            for (int j = 0; j < tb_spec_count; ++j)
-                count += tb_specs[j].men <= limit;
+            for (int j = 0; j < tb_layout_count; ++j)
+                count += tb_layouts[j].men <= limit;
             std::printf("%d\n", count);
             return 0;
         } else if (std::strcmp(argv[i], "-samples") == 0 && i + 1 < argc) {
             samples = std::strtoull(argv[++i], nullptr, 10);
         } else {
-            int number = tb_spec_by_name(argv[i]);
+            int number = tb_layout_by_name(argv[i]);
             if (number < 0) {
                 std::fprintf(stderr, "Unknown ending %s\n", argv[i]);
                 return 1;
@@ -79,20 +79,21 @@ int main(int argc, char **argv) {
     init_hash_keys();
     new_game();
     // what the wanted tables need, smaller ones first
-    for (int i = tb_spec_count - 1; i >= 0; --i) {
-        if (!named) wanted[i] = tb_specs[i].men <= most_men;
+    for (int i = tb_layout_count - 1; i >= 0; --i) {
+        if (!named) wanted[i] = tb_layouts[i].men <= most_men;
         if (!wanted[i]) continue;
-        for (int j = 0; j < tb_spec_count; ++j)
-            if (leads_into(tb_specs[i], tb_specs[j]) && tb_specs[j].men >= 3) wanted[j] = true;
+        for (int j = 0; j < tb_layout_count; ++j)
+            if (leads_into(tb_layouts[i], tb_layouts[j]) && tb_layouts[j].men >= 3)
+                wanted[j] = true;
     }
     std::printf("%-8s %12s %12s %8s %8s %8s %8s %8s %7s %8s %9s %8s\n", "ending", "positions",
                 "file bytes", "win wtm", "draw wtm", "capture", "capwin", "mate wtm", "longest",
                 "seconds", "checked", "errors");
     int status = 0;
     int64_t all_start = millisecond_clock();
-    for (int i = 0; i < tb_spec_count; ++i) {
+    for (int i = 0; i < tb_layout_count; ++i) {
         if (!wanted[i]) continue;
-        const TableSpec &spec = tb_specs[i];
+        const TableLayout &layout = tb_layouts[i];
         int64_t start = millisecond_clock();
         TableFigures figures;
         if (!tb_generate(i, threads, &figures)) return 1;
@@ -103,8 +104,9 @@ int main(int argc, char **argv) {
         double white_positions = static_cast<double>(figures.positions[white]);
         std::printf(
             "%-8s %12llu %12llu %7.3f%% %7.3f%% %7.1f%% %7.1f%% %8d %7d %8.1f %9llu %8llu\n",
-            spec.name, static_cast<unsigned long long>(figures.positions[0] + figures.positions[1]),
-            static_cast<unsigned long long>(spec.size + tb_header_size),
+            layout.name,
+            static_cast<unsigned long long>(figures.positions[0] + figures.positions[1]),
+            static_cast<unsigned long long>(layout.size + tb_header_size),
             100.0 * static_cast<double>(figures.wins[white]) / white_positions,
             100.0 *
                 static_cast<double>(figures.positions[white] - figures.wins[white] -
@@ -120,13 +122,13 @@ int main(int argc, char **argv) {
             static_cast<unsigned long long>(checked), static_cast<unsigned long long>(errors));
         std::fflush(stdout);
         if (errors != 0) {
-            std::fprintf(stderr, "%s: %llu positions differ from their moves\n", spec.name,
+            std::fprintf(stderr, "%s: %llu positions differ from their moves\n", layout.name,
                          static_cast<unsigned long long>(errors));
             status = 1;
             continue;
         }
         if (!tb_write_table(folder, i, tb_tables[i].values, figures.longest)) {
-            std::fprintf(stderr, "Couldn't write %s/%s.ktb!\n", folder, spec.name);
+            std::fprintf(stderr, "Couldn't write %s/%s.ktb!\n", folder, layout.name);
             status = 1;
         }
     }

@@ -31,22 +31,22 @@ uint64_t get_u64(const uint8_t *at) {
 }
 
 // The header a table's file must begin with, but for the checksum and the
-// longest mate; true when header matches the spec there.
-bool header_matches(const uint8_t *header, const TableSpec &spec) {
+// longest mate; true when header matches the layout there.
+bool header_matches(const uint8_t *header, const TableLayout &layout) {
     if (std::memcmp(header, magic, 8) != 0) return false;
     if (get_u32(header + 8) != tb_format_version) return false;
-    if (get_u32(header + 12) != static_cast<uint32_t>(spec.men)) return false;
+    if (get_u32(header + 12) != static_cast<uint32_t>(layout.men)) return false;
     char name[tb_name_size] = {};
     std::memcpy(name, header + 16, tb_name_size);
-    if (std::memcmp(name, spec.name, tb_name_size) != 0) return false;
-    return get_u64(header + 32) == spec.size;
+    if (std::memcmp(name, layout.name, tb_name_size) != 0) return false;
+    return get_u64(header + 32) == layout.size;
 }
 
 // Reads the whole file of a table: its values in a new block (nullptr when
 // the file is missing, short, long, or its header or checksum is wrong) and
 // whether the file was there at all.
 uint8_t *read_table(int number, bool *present, int *longest) {
-    const TableSpec &spec = tb_specs[number];
+    const TableLayout &layout = tb_layouts[number];
     char name[64];
     tb_file_name(number, name, sizeof name);
     *present = false;
@@ -56,11 +56,11 @@ uint8_t *read_table(int number, bool *present, int *longest) {
     uint8_t header[tb_header_size];
     uint8_t *values = nullptr;
     bool good = std::fread(header, 1, tb_header_size, file) == tb_header_size &&
-                header_matches(header, spec);
+                header_matches(header, layout);
     if (good) {
-        values = static_cast<uint8_t *>(std::malloc(spec.size));
-        good = values != nullptr && std::fread(values, 1, spec.size, file) == spec.size &&
-               std::fgetc(file) == EOF && tb_checksum(values, spec.size) == get_u64(header + 40);
+        values = static_cast<uint8_t *>(std::malloc(layout.size));
+        good = values != nullptr && std::fread(values, 1, layout.size, file) == layout.size &&
+               std::fgetc(file) == EOF && tb_checksum(values, layout.size) == get_u64(header + 40);
     }
     std::fclose(file);
     if (!good) {
@@ -88,11 +88,11 @@ uint64_t tb_checksum(const uint8_t *values, uint64_t size) {
 }
 
 void tb_file_name(int number, char *name, int name_size) {
-    std::snprintf(name, static_cast<size_t>(name_size), "%s.ktb", tb_specs[number].name);
+    std::snprintf(name, static_cast<size_t>(name_size), "%s.ktb", tb_layouts[number].name);
 }
 
 bool tb_write_table(const char *directory, int number, const uint8_t *values, int longest) {
-    const TableSpec &spec = tb_specs[number];
+    const TableLayout &layout = tb_layouts[number];
     char file_name[64];
     tb_file_name(number, file_name, sizeof file_name);
     char path[4096];
@@ -103,15 +103,15 @@ bool tb_write_table(const char *directory, int number, const uint8_t *values, in
     uint8_t header[tb_header_size] = {};
     std::memcpy(header, magic, 8);
     put_u32(header + 8, tb_format_version);
-    put_u32(header + 12, static_cast<uint32_t>(spec.men));
-    std::memcpy(header + 16, spec.name, tb_name_size);
-    put_u64(header + 32, spec.size);
-    put_u64(header + 40, tb_checksum(values, spec.size));
+    put_u32(header + 12, static_cast<uint32_t>(layout.men));
+    std::memcpy(header + 16, layout.name, tb_name_size);
+    put_u64(header + 32, layout.size);
+    put_u64(header + 40, tb_checksum(values, layout.size));
     put_u32(header + 48, static_cast<uint32_t>(longest));
     FILE *file = std::fopen(path, "wb");
     if (file == nullptr) return false;
     bool good = std::fwrite(header, 1, tb_header_size, file) == tb_header_size &&
-                std::fwrite(values, 1, spec.size, file) == spec.size;
+                std::fwrite(values, 1, layout.size, file) == layout.size;
     return std::fclose(file) == 0 && good;
 }
 

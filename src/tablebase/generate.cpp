@@ -211,9 +211,9 @@ bool exit_value(const TbPosition &child, uint8_t *value) {
 
 // Whether the index holds a legal position of its own: a decodable one
 // whose index it is and where the side not to move is not in check.
-bool own_position(const TableSpec &spec, uint64_t index, TbPosition *pos, Board *b) {
-    if (!tb_decode(spec, index, pos)) return false;
-    if (tb_index(spec, *pos) != index) return false;
+bool own_position(const TableLayout &layout, uint64_t index, TbPosition *pos, Board *b) {
+    if (!tb_decode(layout, index, pos)) return false;
+    if (tb_index(layout, *pos) != index) return false;
     fill_board(b, *pos);
     return !attacked(*b, king_square(*pos, pos->side ^ 1), pos->side);
 }
@@ -254,7 +254,7 @@ struct Children {
     bool in_check;
 };
 
-bool children_of(const TableSpec &spec, const TbPosition &pos, Board *b, Children *c) {
+bool children_of(const TableLayout &layout, const TbPosition &pos, Board *b, Children *c) {
     GenMove moves[gen_move_capacity];
     int n = pseudo_moves(*b, pos, pos.side, moves);
     c->inside_count = 0;
@@ -266,7 +266,7 @@ bool children_of(const TableSpec &spec, const TbPosition &pos, Board *b, Childre
         ++c->legal;
         TbPosition child = after_move(pos, moves[i]);
         if (moves[i].taken < 0 && moves[i].promoted == 0) {
-            c->inside[c->inside_count++] = tb_index(spec, child);
+            c->inside[c->inside_count++] = tb_index(layout, child);
         } else {
             uint8_t value;
             if (!exit_value(child, &value)) return false;
@@ -308,8 +308,8 @@ uint8_t tb_value_from_children(const uint8_t *children, int count, bool in_check
 }
 
 bool tb_generate(int number, int threads, TableFigures *figures) {
-    const TableSpec &spec = tb_specs[number];
-    const uint64_t size = spec.size;
+    const TableLayout &layout = tb_layouts[number];
+    const uint64_t size = layout.size;
     TableSlot &slot = tb_tables[number];
     std::free(slot.values);
     slot = TableSlot{};
@@ -317,7 +317,7 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
     uint8_t *cnt = static_cast<uint8_t *>(std::calloc(size, 1));
     uint8_t *pend = static_cast<uint8_t *>(std::malloc(size));
     if (val == nullptr || cnt == nullptr || pend == nullptr) {
-        std::fprintf(stderr, "%s: not enough memory\n", spec.name);
+        std::fprintf(stderr, "%s: not enough memory\n", layout.name);
         std::free(val), std::free(cnt), std::free(pend);
         return false;
     }
@@ -331,11 +331,11 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
         Children c;
         for (uint64_t index = begin; index < end; ++index) {
             pend[index] = no_pending;
-            if (!own_position(spec, index, &pos, &b)) {
+            if (!own_position(layout, index, &pos, &b)) {
                 val[index] = tb_unused;
                 continue;
             }
-            if (!children_of(spec, pos, &b, &c)) {
+            if (!children_of(layout, pos, &b, &c)) {
                 failed = true;
                 return;
             }
@@ -379,7 +379,7 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
         }
     });
     if (failed) {
-        std::fprintf(stderr, "%s: a table it leads into is missing\n", spec.name);
+        std::fprintf(stderr, "%s: a table it leads into is missing\n", layout.name);
         std::free(val), std::free(cnt), std::free(pend);
         return false;
     }
@@ -400,7 +400,7 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
             GenMove moves[gen_move_capacity];
             for (uint64_t index = begin; index < end; ++index) {
                 if (val[index] != level + 1) continue;
-                tb_decode(spec, index, &pos);
+                tb_decode(layout, index, &pos);
                 fill_board(&b, pos);
                 // the moves that led here: the other side's quiet moves taken back
                 const int mover = pos.side ^ 1;
@@ -420,7 +420,7 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
                     bool legal = !attacked(b, king_square(earlier, pos.side), mover);
                     b.code[back.to] = empty;
                     b.code[from] = code;
-                    if (legal) before[n++] = tb_index(spec, earlier);
+                    if (legal) before[n++] = tb_index(layout, earlier);
                 }
                 for (int i = 0; i < pos.men; ++i) {
                     if (pos.piece[i] != white_pawn || mover != white) continue;
@@ -437,7 +437,7 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
                         bool legal = !attacked(b, king_square(earlier, pos.side), mover);
                         b.code[from] = empty;
                         b.code[s] = white_pawn;
-                        if (legal) before[n++] = tb_index(spec, earlier);
+                        if (legal) before[n++] = tb_index(layout, earlier);
                     }
                 }
                 std::sort(before, before + n);
@@ -471,13 +471,13 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
     std::free(cnt);
     std::free(pend);
     if (failed) {
-        std::fprintf(stderr, "%s: a mate longer than %d plies\n", spec.name, tb_max_distance);
+        std::fprintf(stderr, "%s: a mate longer than %d plies\n", layout.name, tb_max_distance);
         std::free(val);
         return false;
     }
     slot.values = val;
     slot.state = table_loaded;
-    tb_most_men = std::max(tb_most_men, spec.men);
+    tb_most_men = std::max(tb_most_men, layout.men);
 
     // figures
     TableFigures f{};
@@ -508,9 +508,9 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
         for (uint64_t index = size / 2 + begin; index < size / 2 + end; ++index) {
             uint8_t v = val[index];
             if (v == tb_unused || v == tb_draw || (v - 1) % 2 == 0) continue;
-            tb_decode(spec, index, &pos);
+            tb_decode(layout, index, &pos);
             fill_board(&b, pos);
-            children_of(spec, pos, &b, &c);
+            children_of(layout, pos, &b, &c);
             bool quickest = false, winning = false;
             for (int i = 0; i < c.exit_count; ++i) {
                 if (c.exits[i] == tb_draw || (c.exits[i] - 1) % 2 != 0) continue;
@@ -529,21 +529,21 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
 }
 
 uint64_t tb_self_check(int number, int threads) {
-    const TableSpec &spec = tb_specs[number];
+    const TableLayout &layout = tb_layouts[number];
     const uint8_t *val = tb_tables[number].values;
     std::atomic<uint64_t> errors{0};
-    parallel_for(spec.size, threads, [&](uint64_t begin, uint64_t end) {
+    parallel_for(layout.size, threads, [&](uint64_t begin, uint64_t end) {
         TbPosition pos;
         Board b;
         Children c;
         uint8_t children[2 * gen_move_capacity];
         for (uint64_t index = begin; index < end; ++index) {
-            bool own = own_position(spec, index, &pos, &b);
+            bool own = own_position(layout, index, &pos, &b);
             if (!own) {
                 if (val[index] != tb_unused) ++errors;
                 continue;
             }
-            if (val[index] == tb_unused || !children_of(spec, pos, &b, &c)) {
+            if (val[index] == tb_unused || !children_of(layout, pos, &b, &c)) {
                 ++errors;
                 continue;
             }
@@ -559,21 +559,21 @@ uint64_t tb_self_check(int number, int threads) {
 }
 
 uint64_t tb_library_check(int number, uint64_t samples, uint64_t *checked) {
-    const TableSpec &spec = tb_specs[number];
+    const TableLayout &layout = tb_layouts[number];
     const uint8_t *val = tb_tables[number].values;
     uint64_t errors = 0;
     *checked = 0;
     if (samples == 0) return 0;
-    uint64_t stride = samples >= spec.size ? 1 : spec.size / samples;
+    uint64_t stride = samples >= layout.size ? 1 : layout.size / samples;
     uint64_t mix = 0x9E3779B97F4A7C15ull;
-    for (uint64_t base = 0; base < spec.size; base += stride) {
+    for (uint64_t base = 0; base < layout.size; base += stride) {
         // a scattered index within each stride
         mix = mix * 6364136223846793005ull + 1442695040888963407ull;
         uint64_t index = base + (stride > 1 ? (mix >> 33) % stride : 0);
-        if (index >= spec.size || val[index] == tb_unused) continue;
+        if (index >= layout.size || val[index] == tb_unused) continue;
         TbPosition pos;
         Board b;
-        if (!own_position(spec, index, &pos, &b)) {
+        if (!own_position(layout, index, &pos, &b)) {
             ++errors;
             continue;
         }
@@ -619,7 +619,7 @@ uint64_t tb_library_check(int number, uint64_t samples, uint64_t *checked) {
         Children c;
         bool in_check = is_attacked(side_to_move == white ? white_king_square : black_king_square,
                                     side_to_move ^ 1) != 0;
-        bool same_moves = children_of(spec, pos, &b, &c) && c.legal == legal;
+        bool same_moves = children_of(layout, pos, &b, &c) && c.legal == legal;
         if (lost_table || !same_moves ||
             tb_value_from_children(children, legal, in_check) != val[index])
             ++errors;

@@ -1,7 +1,7 @@
 // Building the tables by retrograde analysis, and checking them.
 //
 // A table is built from the tables its captures and promotions lead into,
-// which must be in memory (generated, or loaded) first; tb_specs lists the
+// which must be in memory (generated, or loaded) first; tb_layouts lists the
 // endings in such an order. Positions where the side to move is mated are
 // lost in 0 plies; from the positions decided at distance d the analysis
 // walks the moves backwards: a predecessor of a lost position wins in d + 1,

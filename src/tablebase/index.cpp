@@ -79,13 +79,13 @@ constexpr PairTable build_pairs() {
 }
 constexpr PairTable pairs = build_pairs();
 
-// A spec from its name: "K" + white's pieces + "vK" + black's pieces, each
+// A layout from its name: "K" + white's pieces + "vK" + black's pieces, each
 // side strongest first and a pawn last.
-constexpr TableSpec make_spec(const char *name) {
-    TableSpec spec{};
+constexpr TableLayout make_layout(const char *name) {
+    TableLayout layout{};
     int n = 0;
     while (name[n] != 0 && n < tb_name_size - 1) {
-        spec.name[n] = name[n];
+        layout.name[n] = name[n];
         ++n;
     }
     int whites[tb_max_men] = {};
@@ -102,28 +102,28 @@ constexpr TableSpec make_spec(const char *name) {
             whites[white_count++] = code;
     }
     int k = 0;
-    spec.pawn = white_count > 0 && whites[white_count - 1] == white_pawn;
-    if (spec.pawn) spec.piece[k++] = white_pawn;
-    spec.piece[k++] = white_king;
-    spec.piece[k++] = black_king;
+    layout.pawn = white_count > 0 && whites[white_count - 1] == white_pawn;
+    if (layout.pawn) layout.piece[k++] = white_pawn;
+    layout.piece[k++] = white_king;
+    layout.piece[k++] = black_king;
     for (int i = 0; i < white_count; ++i)
-        if (whites[i] != white_pawn) spec.piece[k++] = whites[i];
+        if (whites[i] != white_pawn) layout.piece[k++] = whites[i];
     for (int i = 0; i < black_count; ++i)
-        spec.piece[k++] = blacks[i];
-    spec.men = k;
-    uint64_t size = 2 * (spec.pawn ? 24 : 10);
+        layout.piece[k++] = blacks[i];
+    layout.men = k;
+    uint64_t size = 2 * (layout.pawn ? 24 : 10);
     for (int i = 1; i < k; ++i) {
-        bool pair = i + 1 < k && spec.piece[i + 1] == spec.piece[i];
+        bool pair = i + 1 < k && layout.piece[i + 1] == layout.piece[i];
         size *= pair ? pair_count : 64;
         if (pair) ++i;
     }
-    spec.size = size;
+    layout.size = size;
     uint64_t key = 0;
     for (int i = 0; i < k; ++i)
-        if (spec.piece[i] != white_king && spec.piece[i] != black_king)
-            key += uint64_t{1} << (3 * (spec.piece[i] - 1));
-    spec.material = key;
-    return spec;
+        if (layout.piece[i] != white_king && layout.piece[i] != black_king)
+            key += uint64_t{1} << (3 * (layout.piece[i] - 1));
+    layout.material = key;
+    return layout;
 }
 
 // The squares of the triangle a1-d1-d4 and their numbers.
@@ -159,19 +159,19 @@ constexpr int other_colour(int code) {
 } // namespace
 
 // Smaller endings first: a table is built from those it leads into.
-const TableSpec tb_specs[] = {
-    make_spec("KQvK"),  make_spec("KRvK"),   make_spec("KBvK"),  make_spec("KNvK"),
-    make_spec("KPvK"),  make_spec("KQQvK"),  make_spec("KQRvK"), make_spec("KQBvK"),
-    make_spec("KQNvK"), make_spec("KRRvK"),  make_spec("KRBvK"), make_spec("KRNvK"),
-    make_spec("KBBvK"), make_spec("KBNvK"),  make_spec("KNNvK"), make_spec("KQvKQ"),
-    make_spec("KQvKR"), make_spec("KQvKB"),  make_spec("KQvKN"), make_spec("KRvKR"),
-    make_spec("KRvKB"), make_spec("KRvKN"),  make_spec("KBvKB"), make_spec("KBvKN"),
-    make_spec("KNvKN"), make_spec("KQPvK"),  make_spec("KRPvK"), make_spec("KBPvK"),
-    make_spec("KNPvK"), make_spec("KPvKQ"),  make_spec("KPvKR"), make_spec("KPvKB"),
-    make_spec("KPvKN"), make_spec("KNNvKR"),
+const TableLayout tb_layouts[] = {
+    make_layout("KQvK"),  make_layout("KRvK"),   make_layout("KBvK"),  make_layout("KNvK"),
+    make_layout("KPvK"),  make_layout("KQQvK"),  make_layout("KQRvK"), make_layout("KQBvK"),
+    make_layout("KQNvK"), make_layout("KRRvK"),  make_layout("KRBvK"), make_layout("KRNvK"),
+    make_layout("KBBvK"), make_layout("KBNvK"),  make_layout("KNNvK"), make_layout("KQvKQ"),
+    make_layout("KQvKR"), make_layout("KQvKB"),  make_layout("KQvKN"), make_layout("KRvKR"),
+    make_layout("KRvKB"), make_layout("KRvKN"),  make_layout("KBvKB"), make_layout("KBvKN"),
+    make_layout("KNvKN"), make_layout("KQPvK"),  make_layout("KRPvK"), make_layout("KBPvK"),
+    make_layout("KNPvK"), make_layout("KPvKQ"),  make_layout("KPvKR"), make_layout("KPvKB"),
+    make_layout("KPvKN"), make_layout("KNNvKR"),
 };
-const int tb_spec_count = sizeof(tb_specs) / sizeof(tb_specs[0]);
-TableSlot tb_tables[sizeof(tb_specs) / sizeof(tb_specs[0])];
+const int tb_layout_count = sizeof(tb_layouts) / sizeof(tb_layouts[0]);
+TableSlot tb_tables[sizeof(tb_layouts) / sizeof(tb_layouts[0])];
 int tb_most_men = 0;
 
 uint64_t tb_material_key(const int *pieces, int count) {
@@ -182,19 +182,19 @@ uint64_t tb_material_key(const int *pieces, int count) {
     return key;
 }
 
-int tb_spec_by_name(const char *name) {
-    for (int i = 0; i < tb_spec_count; ++i) {
+int tb_layout_by_name(const char *name) {
+    for (int i = 0; i < tb_layout_count; ++i) {
         int k = 0;
-        while (tb_specs[i].name[k] != 0 && tb_specs[i].name[k] == name[k])
+        while (tb_layouts[i].name[k] != 0 && tb_layouts[i].name[k] == name[k])
             ++k;
-        if (tb_specs[i].name[k] == 0 && name[k] == 0) return i;
+        if (tb_layouts[i].name[k] == 0 && name[k] == 0) return i;
     }
     return -1;
 }
 
-int tb_spec_by_material(uint64_t material) {
-    for (int i = 0; i < tb_spec_count; ++i)
-        if (tb_specs[i].material == material) return i;
+int tb_layout_by_material(uint64_t material) {
+    for (int i = 0; i < tb_layout_count; ++i)
+        if (tb_layouts[i].material == material) return i;
     return -1;
 }
 
@@ -236,33 +236,33 @@ int tb_normalize(const TbPosition &raw, TbPosition *out) {
         }
         moved.side = raw.side ^ 1;
     }
-    int spec_number = tb_spec_by_material(tb_material_key(moved.piece, moved.men));
-    if (spec_number < 0) return -1;
-    const TableSpec &spec = tb_specs[spec_number];
-    if (spec.men != raw.men) return -1;
-    // the pieces in the spec's order
+    int layout_number = tb_layout_by_material(tb_material_key(moved.piece, moved.men));
+    if (layout_number < 0) return -1;
+    const TableLayout &layout = tb_layouts[layout_number];
+    if (layout.men != raw.men) return -1;
+    // the pieces in the layout's order
     bool used[tb_max_men] = {};
-    out->men = spec.men;
+    out->men = layout.men;
     out->side = moved.side;
-    for (int j = 0; j < spec.men; ++j) {
+    for (int j = 0; j < layout.men; ++j) {
         int found = -1;
         for (int i = 0; i < moved.men && found < 0; ++i)
-            if (!used[i] && moved.piece[i] == spec.piece[j]) found = i;
+            if (!used[i] && moved.piece[i] == layout.piece[j]) found = i;
         if (found < 0) return -1;
         used[found] = true;
-        out->piece[j] = spec.piece[j];
+        out->piece[j] = layout.piece[j];
         out->square[j] = moved.square[found];
     }
-    return spec_number;
+    return layout_number;
 }
 
-uint64_t tb_index(const TableSpec &spec, const TbPosition &pos) {
+uint64_t tb_index(const TableLayout &layout, const TbPosition &pos) {
     uint64_t best = ~uint64_t{0};
-    const int symmetries = spec.pawn ? 2 : 8;
+    const int symmetries = layout.pawn ? 2 : 8;
     for (int symmetry = 0; symmetry < symmetries; ++symmetry) {
         int first = transform(symmetry, pos.square[0]);
         int region;
-        if (spec.pawn) {
+        if (layout.pawn) {
             if ((first & 7) > 3) continue;
             region = ((first >> 3) - 1) * 4 + (first & 7);
         } else {
@@ -270,16 +270,17 @@ uint64_t tb_index(const TableSpec &spec, const TbPosition &pos) {
             if (region < 0) continue;
         }
         int squares[tb_max_men];
-        for (int j = 1; j < spec.men; ++j)
+        for (int j = 1; j < layout.men; ++j)
             squares[j] = transform(symmetry, pos.square[j]);
         // pieces of one kind are numbered in square order
-        for (int j = 2; j < spec.men; ++j)
+        for (int j = 2; j < layout.men; ++j)
             for (int k = j;
-                 k > 1 && spec.piece[k - 1] == spec.piece[k] && squares[k - 1] > squares[k]; --k)
+                 k > 1 && layout.piece[k - 1] == layout.piece[k] && squares[k - 1] > squares[k];
+                 --k)
                 std::swap(squares[k - 1], squares[k]);
-        uint64_t index = static_cast<uint64_t>(pos.side) * (spec.pawn ? 24 : 10) + region;
-        for (int j = 1; j < spec.men; ++j) {
-            if (j + 1 < spec.men && spec.piece[j + 1] == spec.piece[j]) {
+        uint64_t index = static_cast<uint64_t>(pos.side) * (layout.pawn ? 24 : 10) + region;
+        for (int j = 1; j < layout.men; ++j) {
+            if (j + 1 < layout.men && layout.piece[j + 1] == layout.piece[j]) {
                 auto lo = static_cast<uint64_t>(squares[j]);
                 auto hi = static_cast<uint64_t>(squares[j + 1]);
                 index = index * pair_count + hi * (hi - 1) / 2 + lo;
@@ -293,10 +294,10 @@ uint64_t tb_index(const TableSpec &spec, const TbPosition &pos) {
     return best;
 }
 
-bool tb_decode(const TableSpec &spec, uint64_t index, TbPosition *pos) {
-    pos->men = spec.men;
-    for (int j = spec.men - 1; j >= 1; --j) {
-        if (j >= 2 && spec.piece[j - 1] == spec.piece[j]) {
+bool tb_decode(const TableLayout &layout, uint64_t index, TbPosition *pos) {
+    pos->men = layout.men;
+    for (int j = layout.men - 1; j >= 1; --j) {
+        if (j >= 2 && layout.piece[j - 1] == layout.piece[j]) {
             int pair = static_cast<int>(index % pair_count);
             index /= pair_count;
             pos->square[j] = pairs.hi[pair];
@@ -307,12 +308,12 @@ bool tb_decode(const TableSpec &spec, uint64_t index, TbPosition *pos) {
             index /= 64;
         }
     }
-    const int regions = spec.pawn ? 24 : 10;
+    const int regions = layout.pawn ? 24 : 10;
     int region = static_cast<int>(index % regions);
     pos->side = static_cast<int>(index / regions);
-    pos->square[0] = spec.pawn ? 8 * (region / 4 + 1) + region % 4 : triangle_squares[region];
-    for (int j = 0; j < spec.men; ++j) {
-        pos->piece[j] = spec.piece[j];
+    pos->square[0] = layout.pawn ? 8 * (region / 4 + 1) + region % 4 : triangle_squares[region];
+    for (int j = 0; j < layout.men; ++j) {
+        pos->piece[j] = layout.piece[j];
         for (int k = 0; k < j; ++k)
             if (pos->square[k] == pos->square[j]) return false;
     }
@@ -326,12 +327,12 @@ bool tb_lookup(const TbPosition &raw, uint8_t *value) {
     TableSlot &slot = tb_tables[number];
     if (slot.state == table_found) tb_load_table(number);
     if (slot.state != table_loaded) return false;
-    *value = slot.values[tb_index(tb_specs[number], pos)];
+    *value = slot.values[tb_index(tb_layouts[number], pos)];
     return true;
 }
 
 void tb_release_all() {
-    for (int i = 0; i < tb_spec_count; ++i) {
+    for (int i = 0; i < tb_layout_count; ++i) {
         std::free(tb_tables[i].values);
         tb_tables[i] = TableSlot{};
     }

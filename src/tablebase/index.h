@@ -36,7 +36,7 @@ constexpr uint8_t tb_unused = 255;
 constexpr int tb_max_distance = 253;
 
 // One ending: its pieces in index order, kings included.
-struct TableSpec {
+struct TableLayout {
     char name[tb_name_size]; // "KRvKN"; the file is name + ".ktb"
     int men;                 // pieces on the board, kings included
     int piece[tb_max_men];   // piece codes in index order
@@ -66,28 +66,28 @@ struct TableSlot {
     int longest;     // longest distance in plies found in the table
 };
 
-extern const int tb_spec_count;    // number of endings covered
-extern const TableSpec tb_specs[]; // every ending, smaller ones first
-extern TableSlot tb_tables[];      // the tables, by their spec's number
-extern int tb_most_men;            // most men of any table found or built, 0 for none
+extern const int tb_layout_count;      // number of endings covered
+extern const TableLayout tb_layouts[]; // every ending, smaller ones first
+extern TableSlot tb_tables[];          // the tables, by their layout's number
+extern int tb_most_men;                // most men of any table found or built, 0 for none
 
 // Key of a material (kings left out): 3 bits of count per piece code, 36 bits.
 uint64_t tb_material_key(const int *pieces, int count);
-// Number of the spec with this name, -1 for none.
-int tb_spec_by_name(const char *name);
-// Number of the spec of these pieces after tb_normalize, -1 for none.
-int tb_spec_by_material(uint64_t material);
+// Number of the layout with this name, -1 for none.
+int tb_layout_by_name(const char *name);
+// Number of the layout of these pieces after tb_normalize, -1 for none.
+int tb_layout_by_material(uint64_t material);
 // Brings a position into its table's colours and piece order: the stronger
-// side (or the side with the pawn) white, the pieces in the spec's order.
-// Returns the spec's number, -1 when no spec holds this material.
+// side (or the side with the pawn) white, the pieces in the layout's order.
+// Returns the layout's number, -1 when no layout holds this material.
 int tb_normalize(const TbPosition &raw, TbPosition *out);
-// The index of a normalized position of this spec (the smallest of its
+// The index of a normalized position of this layout (the smallest of its
 // equivalent numberings).
-uint64_t tb_index(const TableSpec &spec, const TbPosition &pos);
+uint64_t tb_index(const TableLayout &layout, const TbPosition &pos);
 // The position that the index numbers, as it is numbered (pieces in the
-// spec's order); false when two pieces share a square or a pawn stands on
+// layout's order); false when two pieces share a square or a pawn stands on
 // rank 1 or 8.
-bool tb_decode(const TableSpec &spec, uint64_t index, TbPosition *pos);
+bool tb_decode(const TableLayout &layout, uint64_t index, TbPosition *pos);
 // The value a loaded table holds for a position of any colours, reading the
 // table in memory; false when no such table is loaded.
 bool tb_lookup(const TbPosition &raw, uint8_t *value);

@@ -13,19 +13,19 @@ bool tables_enabled = true;
 
 void tablebase_init() {
     tb_release_all();
-    for (int i = 0; i < tb_spec_count; ++i) {
+    for (int i = 0; i < tb_layout_count; ++i) {
         tb_tables[i].state = tb_check_file(i);
-        if (tb_tables[i].state == table_found && tb_specs[i].men > tb_most_men)
-            tb_most_men = tb_specs[i].men;
+        if (tb_tables[i].state == table_found && tb_layouts[i].men > tb_most_men)
+            tb_most_men = tb_layouts[i].men;
     }
     // a missing table counts when tables of as many men are there (the
     // five-man ones are an option of their own), or when none is there
     int missing = 0, damaged = 0, first_bad = -1;
-    for (int i = 0; i < tb_spec_count; ++i) {
+    for (int i = 0; i < tb_layout_count; ++i) {
         TableState state = tb_tables[i].state;
         bool counts =
             state == table_damaged ||
-            (state == table_absent && (tb_most_men == 0 || tb_specs[i].men <= tb_most_men));
+            (state == table_absent && (tb_most_men == 0 || tb_layouts[i].men <= tb_most_men));
         if (!counts) continue;
         if (state == table_absent) ++missing;
         if (state == table_damaged) ++damaged;
@@ -35,12 +35,12 @@ void tablebase_init() {
     }
     // No table at all is an engine without tables, as it was built: nothing
     // to report. A partial or damaged set is reported once.
-    if (first_bad >= 0 && missing < tb_spec_count) {
+    if (first_bad >= 0 && missing < tb_layout_count) {
         char name[64];
         tb_file_name(first_bad, name, sizeof name);
         std::fprintf(stderr,
                      "Tablebases: %d of %d files missing, %d damaged (%s); playing without them.\n",
-                     missing, tb_spec_count, damaged, name);
+                     missing, tb_layout_count, damaged, name);
     }
 }
 

@@ -193,14 +193,14 @@ bool value_after(const Move &move, int *dtm) {
 // Sets up the first drawn position of K+Q v K+N, nightrider side to move,
 // in which one of its legal moves loses; false when there is none.
 bool set_up_draw_with_a_losing_move() {
-    const int number = tb_spec_by_name("KQvKN");
+    const int number = tb_layout_by_name("KQvKN");
     if (number < 0) return false;
     if (tb_tables[number].state == table_found) tb_load_table(number);
     if (tb_tables[number].state != table_loaded) return false;
-    const TableSpec &spec = tb_specs[number];
-    for (uint64_t index = 0; index < spec.size; ++index) {
+    const TableLayout &layout = tb_layouts[number];
+    for (uint64_t index = 0; index < layout.size; ++index) {
         TbPosition position{};
-        if (tb_tables[number].values[index] != tb_draw || !tb_decode(spec, index, &position) ||
+        if (tb_tables[number].values[index] != tb_draw || !tb_decode(layout, index, &position) ||
             position.side != black)
             continue;
         clear_position();

@@ -52,7 +52,7 @@ bool build_folder(const std::filesystem::path &folder) {
     std::filesystem::create_directories(scratch, error);
     if (error) return false;
     for (const char *name : test_endings) {
-        const int number = tb_spec_by_name(name);
+        const int number = tb_layout_by_name(name);
         TableFigures figures{};
         if (number < 0 || !tb_generate(number, build_threads, &figures) ||
             !tb_write_table(scratch.string().c_str(), number, tb_tables[number].values,
@@ -97,14 +97,14 @@ bool use_no_tables() {
 }
 
 int set_up_longest_mate(const char *ending) {
-    const int number = tb_spec_by_name(ending);
+    const int number = tb_layout_by_name(ending);
     if (number < 0) return -1;
-    const TableSpec &spec = tb_specs[number];
+    const TableLayout &layout = tb_layouts[number];
     if (tb_tables[number].state == table_found) tb_load_table(number);
     if (tb_tables[number].state != table_loaded) return -1;
     int longest = -1;
     uint64_t longest_index = 0;
-    for (uint64_t index = 0; index < spec.size; ++index) {
+    for (uint64_t index = 0; index < layout.size; ++index) {
         const uint8_t value = tb_tables[number].values[index];
         if (value == tb_unused || value == tb_draw) continue;
         const int distance = value - 1;
@@ -114,7 +114,7 @@ int set_up_longest_mate(const char *ending) {
         }
     }
     TbPosition position{};
-    if (longest < 0 || !tb_decode(spec, longest_index, &position)) return -1;
+    if (longest < 0 || !tb_decode(layout, longest_index, &position)) return -1;
     int codes[board_size];
     for (int square = 0; square < board_size; ++square)
         codes[square] = is_playing_square(square) ? empty : off_board;

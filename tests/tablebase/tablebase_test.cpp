@@ -31,7 +31,7 @@ constexpr int test_threads = 4;
 void build_tables(std::initializer_list<const char *> names) {
     init_hash_keys();
     for (const char *name : names) {
-        int number = tb_spec_by_name(name);
+        int number = tb_layout_by_name(name);
         ASSERT_GE(number, 0) << name;
         TableFigures figures;
         ASSERT_TRUE(tb_generate(number, test_threads, &figures)) << name;
@@ -39,7 +39,7 @@ void build_tables(std::initializer_list<const char *> names) {
 }
 
 TableFigures build_table(const char *name) {
-    int number = tb_spec_by_name(name);
+    int number = tb_layout_by_name(name);
     TableFigures figures{};
     EXPECT_TRUE(tb_generate(number, test_threads, &figures)) << name;
     return figures;
@@ -105,15 +105,15 @@ void set_table_position(const TbPosition &pos) {
 
 // A random legal position of a table in memory, and its stored value.
 uint8_t random_position(int number, std::mt19937_64 &random, TbPosition *pos) {
-    const TableSpec &spec = tb_specs[number];
+    const TableLayout &layout = tb_layouts[number];
     if (tb_tables[number].state == table_found) tb_load_table(number);
-    EXPECT_EQ(tb_tables[number].state, table_loaded) << spec.name;
+    EXPECT_EQ(tb_tables[number].state, table_loaded) << layout.name;
     if (tb_tables[number].state != table_loaded) return tb_unused;
     for (;;) {
-        uint64_t index = random() % spec.size;
+        uint64_t index = random() % layout.size;
         uint8_t value = tb_tables[number].values[index];
         if (value == tb_unused) continue;
-        tb_decode(spec, index, pos);
+        tb_decode(layout, index, pos);
         return value;
     }
 }
@@ -123,11 +123,11 @@ uint8_t random_position(int number, std::mt19937_64 &random, TbPosition *pos) {
 TEST(TablebaseGenerate, ThreeMenAndPawnTablesAgreeWithTheLibraryEverywhere) {
     build_tables({"KQvK", "KRvK", "KBvK", "KNvK", "KPvK"});
     for (const char *name : {"KQvK", "KRvK", "KBvK", "KNvK", "KPvK"}) {
-        int number = tb_spec_by_name(name);
+        int number = tb_layout_by_name(name);
         EXPECT_EQ(tb_self_check(number, test_threads), 0u) << name;
         uint64_t checked = 0;
-        EXPECT_EQ(tb_library_check(number, tb_specs[number].size, &checked), 0u) << name;
-        EXPECT_GT(checked, tb_specs[number].size / 4) << name;
+        EXPECT_EQ(tb_library_check(number, tb_layouts[number].size, &checked), 0u) << name;
+        EXPECT_GT(checked, tb_layouts[number].size / 4) << name;
     }
 }
 
@@ -151,7 +151,7 @@ TEST(TablebaseGenerate, TwoNightridersWinAlmostEverywhere) {
     EXPECT_NEAR(100.0 * static_cast<double>(figures.wins[white]) /
                     static_cast<double>(figures.positions[white]),
                 99.6, 0.05);
-    int number = tb_spec_by_name("KNNvK");
+    int number = tb_layout_by_name("KNNvK");
     EXPECT_EQ(tb_self_check(number, test_threads), 0u);
     uint64_t checked = 0;
     EXPECT_EQ(tb_library_check(number, 20000, &checked), 0u);
@@ -161,9 +161,9 @@ TEST(TablebaseGenerate, TwoNightridersWinAlmostEverywhere) {
 TEST(TablebaseGenerate, ALoneMinorPieceNeverMates) {
     build_tables({"KBvK", "KNvK"});
     for (const char *name : {"KBvK", "KNvK"}) {
-        int number = tb_spec_by_name(name);
+        int number = tb_layout_by_name(name);
         const uint8_t *values = tb_tables[number].values;
-        for (uint64_t i = 0; i < tb_specs[number].size; ++i)
+        for (uint64_t i = 0; i < tb_layouts[number].size; ++i)
             ASSERT_TRUE(values[i] == tb_draw || values[i] == tb_unused) << name << " " << i;
     }
 }
@@ -172,7 +172,7 @@ TEST(TablebaseGenerate, ShortMatesEqualAnExhaustiveSearch) {
     build_tables({"KQvK", "KRvK", "KBvK", "KNvK", "KPvK", "KRvKN"});
     std::mt19937_64 random(20);
     for (const char *name : {"KQvK", "KRvK", "KPvK", "KRvKN"}) {
-        int number = tb_spec_by_name(name);
+        int number = tb_layout_by_name(name);
         int found = 0;
         for (int tries = 0; tries < 200000 && found < 40; ++tries) {
             TbPosition pos;
@@ -203,7 +203,7 @@ TEST(TablebaseGenerate, ShortMatesEqualAnExhaustiveSearch) {
             EXPECT_FALSE(forces_mate(3)) << name;
         }
     }
-    int number = tb_spec_by_name("KRvKN");
+    int number = tb_layout_by_name("KRvKN");
     // the figures an independent solver gave for rook against nightrider
     TableFigures figures = build_table("KRvKN");
     EXPECT_EQ(figures.longest_win[white], 41);
@@ -221,7 +221,7 @@ TEST(TablebaseGenerate, ShortMatesEqualAnExhaustiveSearch) {
 TEST(TablebaseGenerateSlow, PawnAgainstNightriderAgreesWithTheLibrary) {
     build_tables(
         {"KQvK", "KRvK", "KBvK", "KNvK", "KPvK", "KQvKN", "KRvKN", "KBvKN", "KNvKN", "KPvKN"});
-    int number = tb_spec_by_name("KPvKN");
+    int number = tb_layout_by_name("KPvKN");
     EXPECT_EQ(tb_self_check(number, test_threads), 0u);
     uint64_t checked = 0;
     EXPECT_EQ(tb_library_check(number, 30000, &checked), 0u);
@@ -257,7 +257,7 @@ class TablebaseFiles : public ::testing::Test {
         ASSERT_FALSE(directory.empty());
         build_tables({"KQvK", "KRvK", "KBvK", "KNvK", "KPvK", "KRvKN"});
         for (const char *name : {"KQvK", "KRvK", "KNvK", "KPvK", "KRvKN"}) {
-            int number = tb_spec_by_name(name);
+            int number = tb_layout_by_name(name);
             ASSERT_TRUE(tb_write_table(directory.c_str(), number, tb_tables[number].values,
                                        tb_tables[number].longest));
         }
@@ -286,8 +286,8 @@ TEST_F(TablebaseFiles, TheProbeAnswersForEitherColourAndOnlyWithoutCastling) {
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
     // the five-man table is not missed while only four-man ones are there
     int up_to_four = 0;
-    for (int i = 0; i < tb_spec_count; ++i)
-        up_to_four += tb_specs[i].men <= 4;
+    for (int i = 0; i < tb_layout_count; ++i)
+        up_to_four += tb_layouts[i].men <= 4;
     std::string missing = std::to_string(up_to_four - 5) + " of ";
     EXPECT_NE(report.find(missing), std::string::npos) << report;
     EXPECT_EQ(tablebase_men(), 4);
@@ -314,7 +314,7 @@ TEST_F(TablebaseFiles, TheProbeAnswersForEitherColourAndOnlyWithoutCastling) {
     // every position agrees with its colour mirror
     std::mt19937_64 random(7);
     for (const char *name : {"KQvK", "KRvKN", "KPvK"}) {
-        int number = tb_spec_by_name(name);
+        int number = tb_layout_by_name(name);
         for (int k = 0; k < 300; ++k) {
             TbPosition pos;
             ASSERT_NE(random_position(number, random, &pos), tb_unused) << name;
