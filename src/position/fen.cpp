@@ -6,8 +6,6 @@
 #include "position/keys.h"
 #include "position/position.h"
 
-namespace {
-// The piece code of a FEN letter (upper case white), 0 for none.
 int piece_of_fen_letter(char letter) {
     switch (letter) {
     case 'P':
@@ -38,6 +36,8 @@ int piece_of_fen_letter(char letter) {
         return 0;
     }
 }
+
+namespace {
 
 // The next field of the text: skips blanks, then *length characters up to
 // the next blank. nullptr at the end of the text.

@@ -23,6 +23,8 @@ struct SetUpPosition {
     int fifty;             // plies since the last capture or pawn move
 };
 
+// The piece code of a FEN letter (upper case white), 0 for none.
+int piece_of_fen_letter(char letter);
 // Reads a FEN: the placement (rank 8 first, digits for empty squares), the
 // side to move ("w" or "b"), the castling rights ("KQkq", the rook files
 // "HAha" or "-"), the en-passant square (or "-") and, when given, the

@@ -1,43 +1,9 @@
 // Test positions set up directly on the board, and their colour mirrors.
 #include "support/setup.h"
 
+#include "position/fen.h"
 #include "position/keys.h"
 #include "position/position.h"
-
-namespace {
-
-int piece_from_letter(char letter) {
-    switch (letter) {
-    case 'P':
-        return white_pawn;
-    case 'N':
-        return white_knight;
-    case 'B':
-        return white_bishop;
-    case 'R':
-        return white_rook;
-    case 'Q':
-        return white_queen;
-    case 'K':
-        return white_king;
-    case 'p':
-        return black_pawn;
-    case 'n':
-        return black_knight;
-    case 'b':
-        return black_bishop;
-    case 'r':
-        return black_rook;
-    case 'q':
-        return black_queen;
-    case 'k':
-        return black_king;
-    default:
-        return off_board;
-    }
-}
-
-} // namespace
 
 void clear_position() {
     init_hash_keys();
@@ -108,8 +74,8 @@ bool set_position(const char *placement, int side) {
             file += *p - '0';
             ok = file <= 8;
         } else {
-            const int piece = piece_from_letter(*p);
-            ok = piece != off_board && file < 8;
+            const int piece = piece_of_fen_letter(*p);
+            ok = piece != 0 && file < 8;
             if (ok) place_piece(square_of(file, rank), piece);
             ++file;
         }
