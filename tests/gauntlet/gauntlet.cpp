@@ -145,89 +145,11 @@ std::string rules_position(const MoveList legal, int legal_count) {
 
 // ---------------------------------------------------------------- SAN
 
-char piece_letter(int piece) {
-    switch (piece) {
-    case white_knight:
-    case black_knight:
-        return 'N';
-    case white_bishop:
-    case black_bishop:
-        return 'B';
-    case white_rook:
-    case black_rook:
-        return 'R';
-    case white_queen:
-    case black_queen:
-        return 'Q';
-    case white_king:
-    case black_king:
-        return 'K';
-    default:
-        return 0;
-    }
-}
-
-// The SAN of a legal move of the current position; legal holds all legal
-// moves. Disambiguation follows the moves that are actually legal, so a
-// nightrider whose line reaches the same square is named by file or rank.
-std::string move_to_san(const Move &move, const MoveList legal, int legal_count) {
-    std::string san;
-    const int piece = board[move.from];
-    auto square_text = [](int sq) {
-        return std::string(1, static_cast<char>('a' + file_of(sq))) +
-               static_cast<char>('1' + rank_of(sq));
-    };
-    if (move.castle != castle_none) {
-        san = move.castle == castle_white_short || move.castle == castle_black_short ? "O-O"
-                                                                                     : "O-O-O";
-    } else if (piece == white_pawn || piece == black_pawn) {
-        if (file_of(move.from) != file_of(move.to)) {
-            san += static_cast<char>('a' + file_of(move.from));
-            san += 'x';
-        }
-        san += square_text(move.to);
-        if (move.promoted != 0) {
-            san += '=';
-            san += piece_letter(move.promoted);
-        }
-    } else {
-        san += piece_letter(piece);
-        bool clash = false, same_file = false, same_rank = false;
-        for (int i = 0; i < legal_count; ++i) {
-            const Move &other = legal[i];
-            if (other.to != move.to || other.from == move.from || board[other.from] != piece)
-                continue;
-            clash = true;
-            if (file_of(other.from) == file_of(move.from)) same_file = true;
-            if (rank_of(other.from) == rank_of(move.from)) same_rank = true;
-        }
-        if (clash) {
-            if (!same_file)
-                san += static_cast<char>('a' + file_of(move.from));
-            else if (!same_rank)
-                san += static_cast<char>('1' + rank_of(move.from));
-            else
-                san += square_text(move.from);
-        }
-        if (board[move.to] != empty) san += 'x';
-        san += square_text(move.to);
-    }
-    // check or mate, seen on the position after the move
-    MoveList list;
-    list[0] = move;
-    const HashKey saved_key = position_key;
-    const int saved_ep = ep_square;
-    make_move(list, 0);
-    ++ply;
-    if (side_to_move_in_check()) {
-        MoveList replies;
-        san += legal_moves(replies) == 0 ? '#' : '+';
-    }
-    --ply;
-    unmake_move(list, 0);
-    position_key = saved_key;
-    ep_square = saved_ep;
-    return san;
+// The SAN of a legal move of the current position, as the library writes it.
+std::string san_text(const Move &move) {
+    char text[san_text_size];
+    move_to_san(text, move);
+    return text;
 }
 
 // ---------------------------------------------------------------- engines
@@ -319,7 +241,7 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
         if (move.from == 0) return finish(end_fault, 1, "opening move " + san + " is not legal");
         char text[8];
         move_to_text(text, move);
-        result.san.push_back(move_to_san(move, legal, count));
+        result.san.push_back(san_text(move));
         play_game_move(text);
         for (int side = 0; side < 2; ++side)
             send_text(&seat[side]->process, std::string(text) + "\n");
@@ -414,7 +336,7 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
         if (index < 0)
             return finish(end_illegal, mover ? 0 : 2, engine->name + " played " + move_text);
         // the PGN must read back: the SAN written names this move and no other
-        const std::string san = move_to_san(legal[index], legal, count);
+        const std::string san = san_text(legal[index]);
         const Move read_back = parse_san(san.c_str());
         if (read_back.from != legal[index].from || read_back.to != legal[index].to ||
             read_back.promoted != legal[index].promoted)
