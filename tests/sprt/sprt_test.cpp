@@ -44,7 +44,8 @@ TEST(Sprt, LlrOfGameCounts) {
         {500, 600, 650, 0, 10, 5.527407, sprt_accept_h1},
     };
     for (const GameCase &c : cases) {
-        const double llr = sprt_llr(game_sample(c.losses, c.draws, c.wins), bounds_of(c.elo0, c.elo1));
+        const double llr =
+            sprt_llr(game_sample(c.losses, c.draws, c.wins), bounds_of(c.elo0, c.elo1));
         EXPECT_NEAR(llr, c.llr, 1e-5) << c.losses << " " << c.draws << " " << c.wins;
         EXPECT_EQ(sprt_decision(llr, bounds_of(c.elo0, c.elo1)), c.decision) << c.wins;
     }
@@ -121,8 +122,8 @@ TEST(Sprt, ReadsItsParameters) {
     EXPECT_DOUBLE_EQ(b.elo0, 0);
     EXPECT_DOUBLE_EQ(b.elo1, 10);
     EXPECT_DOUBLE_EQ(b.alpha, 0.05);
-    const char *const bad[] = {"elo0=5 elo1=5", "elo2=3", "elo1=x", "alpha=0", "beta=0.7",
-                               "elo1", "elo0=1 elo1=0"};
+    const char *const bad[] = {"elo0=5 elo1=5", "elo2=3", "elo1=x",       "alpha=0",
+                               "beta=0.7",      "elo1",   "elo0=1 elo1=0"};
     for (const char *text : bad) {
         error.clear();
         EXPECT_FALSE(parse_sprt(text, &b, &error)) << text;

@@ -80,7 +80,9 @@ bool parse_sprt(const std::string &text, SprtBounds *bounds, std::string *error)
     return true;
 }
 
-double score_of_elo(double elo) { return 1.0 / (1.0 + std::pow(10.0, -elo / 400.0)); }
+double score_of_elo(double elo) {
+    return 1.0 / (1.0 + std::pow(10.0, -elo / 400.0));
+}
 
 double elo_of_score(double score) {
     if (score <= 0) return -INFINITY;
