@@ -15,6 +15,7 @@
 #include "search/alphabeta.h"
 #include "search/hash.h"
 #include "search/ordering.h"
+#include "search/rootmoves.h"
 #include "search/tables.h"
 #include "search/timing.h"
 
@@ -94,9 +95,11 @@ Move think() {
         std::printf("0 0 0 0 (Book move)\n");
         return book_move;
     }
-    // a position of the endgame tables: their move, no search
+    // a position of the endgame tables: their move, or a search among the
+    // moves that keep their value
     Move table_move = no_move;
-    if (table_root_move(&table_move)) {
+    if (plan_table_root(&table_move, false) == table_plays) {
+        clear_root_plan();
         last_think_score = root_score;
         last_think_searched = true;
         last_line_key = position_key;
@@ -110,7 +113,8 @@ Move think() {
     clear_search_tables();
     clock_disabled = false;
     const Move move = iterate(depth_limit, true);
-    last_think_score = previous_root_score;
+    last_think_score = root_plan.shows_table_score ? root_plan.shown_score : previous_root_score;
+    clear_root_plan();
     last_think_searched = true;
     if (moves_per_control != 0 && move_time == 0) {
         // settle the bank: what this move saved (or overran) carries over
@@ -150,7 +154,11 @@ Move short_search(int centiseconds) {
     start_time = get_wall_time();
     time_for_move = centiseconds;
     clear_search_tables();
-    const Move move = iterate(max_iterations, true);
+    Move table_move = no_move;
+    const Move move = plan_table_root(&table_move, false) == table_plays
+                          ? table_move
+                          : iterate(max_iterations, true);
+    clear_root_plan();
 
     node_count = nodes;
     qnode_count = qnodes;
@@ -175,7 +183,8 @@ bool open_finished = false;   // it has ended; nothing more to search
 int64_t open_nodes = 0;       // its node count so far
 int64_t open_qnodes = 0;      // its quiescence nodes so far
 WallTime open_start = {0, 0}; // when it started
-int open_root_moves = 0;      // legal moves of its root
+int open_root_moves = 0;      // legal moves of its root (those the tables allow)
+RootPlan open_plan;           // the tables' plan for its root
 
 // The number of legal moves of the current position.
 int count_legal_moves() {
@@ -209,6 +218,15 @@ void start_open_search() {
     open_root_moves = count_legal_moves();
     root_moves_searched = 0;
     clear_search_tables();
+    // the tables' plan, made once for the root (its look-ups leave the last
+    // think's node count alone)
+    const int64_t think_nodes = node_count;
+    Move unused = no_move;
+    plan_table_root(&unused, true);
+    node_count = think_nodes;
+    open_plan = root_plan;
+    clear_root_plan();
+    if (open_plan.restricted) open_root_moves = open_plan.count;
 }
 
 bool continue_open_search() {
@@ -226,6 +244,8 @@ bool continue_open_search() {
     clock_disabled = false;
     clock_unlimited = true;
     ply = 0;
+    root_plan = open_plan;
+    prepare_table_search();
 
     const int last_depth = depth_limit < max_iterations ? depth_limit : max_iterations;
     for (iteration_depth = open_depth; iteration_depth <= last_depth; ++iteration_depth) {
@@ -258,6 +278,7 @@ bool continue_open_search() {
     open_nodes = node_count;
     open_qnodes = qnode_count;
 
+    clear_root_plan();
     clock_unlimited = false;
     node_count = think_nodes;
     qnode_count = think_qnodes;
@@ -282,7 +303,12 @@ void print_open_search_status() {
 }
 
 void print_thinking(int score) {
-    print_thinking_with(score, nullptr);
+    // a root the tables hold: their verdict named, and their score where it is sure
+    if (root_plan.note[0] != '\0')
+        print_thinking_with(root_plan.shows_table_score ? root_plan.shown_score : score,
+                            root_plan.note);
+    else
+        print_thinking_with(score, nullptr);
 }
 
 void print_thinking_with(int score, const char *note) {

@@ -333,7 +333,8 @@ TEST_F(TablebaseFiles, TheProbeAnswersForEitherColourAndOnlyWithoutCastling) {
     EXPECT_FALSE(tablebase_probe(&dtm));
     mark_moved({e1});
     EXPECT_TRUE(tablebase_probe(&dtm));
-    ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K2B", white));
+    // (K+B+B v K with bishops of both colours: not written, and not dead)
+    ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K1BB", white));
     mark_moved({e1, e8});
     EXPECT_FALSE(tablebase_probe(&dtm));
     ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K2R", white));
@@ -368,14 +369,14 @@ TEST_F(TablebaseFiles, DamagedAndMissingFilesAreReportedOnceAndNotUsed) {
     EXPECT_TRUE(tablebase_probe(&dtm));
     EXPECT_GT(dtm, 0);
     // a table damaged after it was found is refused at its first probe, once
-    std::filesystem::resize_file("KNvK.ktb", 200);
-    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2N2", white));
+    std::filesystem::resize_file("KPvK.ktb", 200);
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/P7/k1K5", white));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(tablebase_probe(&dtm));
     EXPECT_FALSE(tablebase_probe(&dtm));
     report = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
-    EXPECT_NE(report.find("KNvK.ktb"), std::string::npos) << report;
+    EXPECT_NE(report.find("KPvK.ktb"), std::string::npos) << report;
     // none at all: an engine without tables, silently (start-up prints what
     // it always printed)
     for (const char *name : {"KRvK", "KNvK", "KPvK", "KRvKN", "KQvK"})
@@ -383,6 +384,6 @@ TEST_F(TablebaseFiles, DamagedAndMissingFilesAreReportedOnceAndNotUsed) {
     report = init_tables();
     EXPECT_EQ(report, "");
     EXPECT_EQ(tablebase_men(), 0);
-    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2N2", white));
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2R2", white));
     EXPECT_FALSE(tablebase_probe(&dtm));
 }
