@@ -73,6 +73,8 @@ Move iterate(int max_depth, bool timed) {
             if (move_time == 0 ? elapsed > 2.0 * time_for_move / 3.0 : elapsed >= time_for_move)
                 break;
         }
+        // a node budget spent: no further iteration (it would stop at once)
+        if (node_limit != 0 && node_count >= node_limit) break;
         const int saved_ep = ep_square;
         const Move move = root_search(iteration_depth);
         ep_square = saved_ep;
@@ -128,6 +130,13 @@ Move search_fixed_depth(int depth) {
     clock_disabled = true;
     const Move move = iterate(depth, false);
     clock_disabled = false;
+    return move;
+}
+
+Move search_fixed_nodes(int64_t nodes) {
+    node_limit = nodes > 0 ? nodes : 1;
+    const Move move = search_fixed_depth(max_iterations);
+    node_limit = 0;
     return move;
 }
 
