@@ -83,12 +83,14 @@ bool read_data(const Options &o, FitSet *train, FitSet *held, long *lines_read) 
         state ^= state >> 12;
         state ^= state << 25;
         state ^= state >> 27;
-        const double u = static_cast<double>((state * 0x2545F4914F6CDD1Dull) >> 11) / 9007199254740992.0;
+        const double u =
+            static_cast<double>((state * 0x2545F4914F6CDD1Dull) >> 11) / 9007199254740992.0;
         add_fit_position(u < o.held ? held : train, counts, share, result);
         if (++n == o.limit) break;
     }
     std::fclose(file);
-    if (bad != 0) std::fprintf(stderr, "%ld lines of %s were no position and result\n", bad, o.data);
+    if (bad != 0)
+        std::fprintf(stderr, "%ld lines of %s were no position and result\n", bad, o.data);
     *lines_read = n;
     return n > 0;
 }
@@ -97,9 +99,9 @@ std::string feature_name(int f) {
     int offset = 0;
     const char *group = strong_feature_group(f, &offset);
     int next_offset = 0;
-    const bool single = (f + 1 >= strong_feature_count ||
-                         strong_feature_group(f + 1, &next_offset) != group) &&
-                        offset == 0;
+    const bool single =
+        (f + 1 >= strong_feature_count || strong_feature_group(f + 1, &next_offset) != group) &&
+        offset == 0;
     return single ? std::string(group) : std::string(group) + "[" + std::to_string(offset) + "]";
 }
 
@@ -122,14 +124,15 @@ bool write_header(const char *path, const std::vector<double> &w, const std::str
     FILE *out = std::fopen(path, "w");
     if (out == nullptr) return false;
     std::fprintf(out, "// The strong evaluation's weights: midgame, endgame, by feature\n");
-    std::fprintf(out, "// (eval/strong_eval.h). Written by ketril_tune (tools/tune.cpp); do not edit.\n");
+    std::fprintf(
+        out, "// (eval/strong_eval.h). Written by ketril_tune (tools/tune.cpp); do not edit.\n");
     std::fprintf(out, "%s", comment.c_str());
     std::fprintf(out, "#pragma once\n\n#include <cstdint>\n\n#include \"eval/strong_eval.h\"\n\n");
     std::fprintf(out, "// clang-format off\n");
     std::fprintf(out, "constexpr int16_t strong_weights[strong_feature_count][2] = {\n");
     for (int f = 0; f < strong_feature_count; ++f)
-        std::fprintf(out, "    {%ld, %ld}, // %s\n", std::lround(w[2 * f]), std::lround(w[2 * f + 1]),
-                     feature_name(f).c_str());
+        std::fprintf(out, "    {%ld, %ld}, // %s\n", std::lround(w[2 * f]),
+                     std::lround(w[2 * f + 1]), feature_name(f).c_str());
     std::fprintf(out, "};\n// clang-format on\n");
     return std::fclose(out) == 0;
 }
@@ -145,24 +148,35 @@ int main(int argc, char **argv) {
     }
     for (int i = 1; i + 1 < argc; i += 2) {
         const char *a = argv[i], *v = argv[i + 1];
-        if (std::strcmp(a, "-data") == 0) o.data = v;
-        else if (std::strcmp(a, "-out") == 0) o.out = v;
-        else if (std::strcmp(a, "-label") == 0) o.label = v;
-        else if (std::strcmp(a, "-held") == 0) o.held = std::atof(v);
-        else if (std::strcmp(a, "-epochs") == 0) o.adam.max_epochs = std::atoi(v);
-        else if (std::strcmp(a, "-rate") == 0) o.adam.rate = std::atof(v);
-        else if (std::strcmp(a, "-batch") == 0) o.adam.batch = static_cast<size_t>(std::atol(v));
-        else if (std::strcmp(a, "-patience") == 0) o.adam.patience = std::atoi(v);
-        else if (std::strcmp(a, "-limit") == 0) o.limit = std::atol(v);
-        else if (std::strcmp(a, "-seed") == 0) o.adam.seed = std::strtoull(v, nullptr, 10);
+        if (std::strcmp(a, "-data") == 0)
+            o.data = v;
+        else if (std::strcmp(a, "-out") == 0)
+            o.out = v;
+        else if (std::strcmp(a, "-label") == 0)
+            o.label = v;
+        else if (std::strcmp(a, "-held") == 0)
+            o.held = std::atof(v);
+        else if (std::strcmp(a, "-epochs") == 0)
+            o.adam.max_epochs = std::atoi(v);
+        else if (std::strcmp(a, "-rate") == 0)
+            o.adam.rate = std::atof(v);
+        else if (std::strcmp(a, "-batch") == 0)
+            o.adam.batch = static_cast<size_t>(std::atol(v));
+        else if (std::strcmp(a, "-patience") == 0)
+            o.adam.patience = std::atoi(v);
+        else if (std::strcmp(a, "-limit") == 0)
+            o.limit = std::atol(v);
+        else if (std::strcmp(a, "-seed") == 0)
+            o.adam.seed = std::strtoull(v, nullptr, 10);
         else {
             std::fprintf(stderr, "Unknown option %s\n", a);
             return 1;
         }
     }
     if (o.data == nullptr || (argc % 2) == 0 || o.adam.batch == 0) {
-        std::fprintf(stderr, "usage: ketril_tune -data FILE [-out HEADER] [-label TEXT] [-held 0.1] "
-                             "[-epochs N] [-rate R] [-batch N] [-patience N] [-limit N] [-seed S]\n");
+        std::fprintf(stderr,
+                     "usage: ketril_tune -data FILE [-out HEADER] [-label TEXT] [-held 0.1] "
+                     "[-epochs N] [-rate R] [-batch N] [-patience N] [-limit N] [-seed S]\n");
         return 1;
     }
     init_hash_keys();
@@ -171,8 +185,9 @@ int main(int argc, char **argv) {
     long n = 0;
     if (!read_data(o, &train, &held, &n)) return 1;
     const auto t1 = std::chrono::steady_clock::now();
-    std::printf("%ld positions: %zu to fit, %zu held out (%.1f s to read)\n", n, fit_positions(train),
-                fit_positions(held), std::chrono::duration<double>(t1 - t0).count());
+    std::printf("%ld positions: %zu to fit, %zu held out (%.1f s to read)\n", n,
+                fit_positions(train), fit_positions(held),
+                std::chrono::duration<double>(t1 - t0).count());
 
     std::vector<double> old_w(2 * strong_feature_count);
     for (int f = 0; f < strong_feature_count; ++f) {

@@ -64,10 +64,10 @@ struct Options {
 };
 
 constexpr int random_plies_min = 2;
-constexpr int random_plies_span = 3;      // 2, 3 or 4 random plies
-constexpr int random_margin = 60;         // centipawns a random move may give away
-constexpr int plies_after_opening = 4;    // plies not written after the random ones
-constexpr int table_men_limit = 4;        // positions of this many men are the tables'
+constexpr int random_plies_span = 3;       // 2, 3 or 4 random plies
+constexpr int random_margin = 60;          // centipawns a random move may give away
+constexpr int plies_after_opening = 4;     // plies not written after the random ones
+constexpr int table_men_limit = 4;         // positions of this many men are the tables'
 constexpr int adjudicate_win_score = 1000; // kept for six plies: a win
 constexpr int adjudicate_win_plies = 6;
 constexpr int adjudicate_draw_from = 100; // ply from which a quiet balance is a draw
@@ -84,9 +84,7 @@ struct Random {
         state ^= state >> 27;
         return state * 0x2545F4914F6CDD1Dull;
     }
-    int below(int n) {
-        return static_cast<int>(next() % static_cast<uint64_t>(n));
-    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
 };
 
 // The legal moves of the position.
@@ -108,8 +106,7 @@ int legal_moves(MoveList legal) {
 }
 
 bool in_check() {
-    return is_attacked(side_to_move ? white_king_square : black_king_square, side_to_move ^ 1) !=
-           0;
+    return is_attacked(side_to_move ? white_king_square : black_king_square, side_to_move ^ 1) != 0;
 }
 
 // The quiescence search's value of the current position, as the search
@@ -229,9 +226,9 @@ double result_of(int result) {
 }
 
 // Plays game g and appends its positions to out; the number written.
-int play_game(long g, const Options &options, const std::vector<std::string> &openings,
-              FILE *out) {
-    Random random{(options.seed * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(g) + 1) * 0xD1B54A32D192ED03ull};
+int play_game(long g, const Options &options, const std::vector<std::string> &openings, FILE *out) {
+    Random random{(options.seed * 0x9E3779B97F4A7C15ull) ^
+                  (static_cast<uint64_t>(g) + 1) * 0xD1B54A32D192ED03ull};
     for (int k = 0; k < 8; ++k)
         random.next();
     new_game();

@@ -87,8 +87,8 @@ double fit_k(const FitSet &set, const std::vector<double> &w, double low, double
 }
 
 std::vector<double> fit_adam(const FitSet &train, const FitSet &held, std::vector<double> w,
-                             double k, const AdamSettings &settings,
-                             std::vector<EpochLoss> *losses, void (*report)(const EpochLoss &)) {
+                             double k, const AdamSettings &settings, std::vector<EpochLoss> *losses,
+                             void (*report)(const EpochLoss &)) {
     const size_t n = fit_positions(train);
     const size_t weights = w.size();
     std::vector<double> m(weights, 0), v(weights, 0), gradient(weights, 0);

@@ -21,12 +21,12 @@
 // Positions as sparse feature counts. Weights are laid out by feature:
 // w[2 * f] the midgame weight, w[2 * f + 1] the endgame weight.
 struct FitSet {
-    int features = 0;             // number of features
-    std::vector<uint16_t> index;  // feature of each nonzero count
-    std::vector<int16_t> count;   // the count
-    std::vector<uint32_t> start;  // first entry of each position in index/count; one more at the end
-    std::vector<float> share;     // midgame share of each position, 0..1
-    std::vector<float> result;    // game result for white: 1, 0.5, 0
+    int features = 0;            // number of features
+    std::vector<uint16_t> index; // feature of each nonzero count
+    std::vector<int16_t> count;  // the count
+    std::vector<uint32_t> start; // first entry of each position in index/count; one more at the end
+    std::vector<float> share;    // midgame share of each position, 0..1
+    std::vector<float> result;   // game result for white: 1, 0.5, 0
 };
 
 // A set of features features, with no position yet.
@@ -46,13 +46,13 @@ double fit_loss(const FitSet &set, const std::vector<double> &w, double k);
 double fit_k(const FitSet &set, const std::vector<double> &w, double low, double high);
 
 struct AdamSettings {
-    double rate = 1.0;     // step size, in weight units (centipawns)
-    double beta1 = 0.9;    // decay of the mean of the gradients
-    double beta2 = 0.999;  // decay of the mean of their squares
-    int max_epochs = 200;  // passes over the training positions
-    int patience = 4;      // epochs without a better held-out loss before stopping
-    size_t batch = 16384;  // positions per step
-    uint64_t seed = 1;     // order of the positions in each epoch
+    double rate = 1.0;       // step size, in weight units (centipawns)
+    double beta1 = 0.9;      // decay of the mean of the gradients
+    double beta2 = 0.999;    // decay of the mean of their squares
+    int max_epochs = 200;    // passes over the training positions
+    int patience = 4;        // epochs without a better held-out loss before stopping
+    size_t batch = 16384;    // positions per step
+    uint64_t seed = 1;       // order of the positions in each epoch
     std::vector<bool> fixed; // by weight (2 * features): left as given when true
 };
 
@@ -66,5 +66,5 @@ struct EpochLoss {
 // Adam with K fixed; returns the weights of the best held-out epoch, and the
 // losses of every epoch (epoch 0: the starting point) in *losses.
 std::vector<double> fit_adam(const FitSet &train, const FitSet &held, std::vector<double> w,
-                             double k, const AdamSettings &settings,
-                             std::vector<EpochLoss> *losses, void (*report)(const EpochLoss &));
+                             double k, const AdamSettings &settings, std::vector<EpochLoss> *losses,
+                             void (*report)(const EpochLoss &));

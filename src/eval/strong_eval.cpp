@@ -146,7 +146,8 @@ inline Bits king_steps(int square) {
 
 // Pawn-structure counts of one side, `own` and `enemy` seen from its side;
 // `passed` receives its passed pawns (seen from its side).
-template <class Sink> void pawn_structure(Sink &sink, int sign, Bits own, Bits enemy, Bits *passed) {
+template <class Sink>
+void pawn_structure(Sink &sink, int sign, Bits own, Bits enemy, Bits *passed) {
     const Bits own_files = fill_up(fill_down(own));
     const Bits enemy_files = fill_up(fill_down(enemy));
     const Bits exposed = own & ~enemy_files;
@@ -194,9 +195,7 @@ struct WeightSink {
 struct CountSink {
     static constexpr bool sums = false;
     int *counts;
-    void add(int feature, int value) {
-        counts[feature] += value;
-    }
+    void add(int feature, int value) { counts[feature] += value; }
 };
 
 // The shelter of a king on relative bit `king` by `own` pawns (its side's
@@ -359,7 +358,8 @@ template <class Sink> void extract(Sink &sink) {
             if (hit != 0) sink.add(base + k - k_knight, s * count(hit));
         }
         const Bits undefended = attacked_by[c] & ~attacked_by[e];
-        const Bits pieces = sets[k_knight][e] | sets[k_bishop][e] | sets[k_rook][e] | sets[k_queen][e];
+        const Bits pieces =
+            sets[k_knight][e] | sets[k_bishop][e] | sets[k_rook][e] | sets[k_queen][e];
         const Bits hanging = pieces & undefended;
         if (hanging != 0) sink.add(base + 4, s * count(hanging));
         const Bits loose_pawns = sets[k_pawn][e] & undefended;
@@ -374,7 +374,7 @@ template <class Sink> void extract(Sink &sink) {
         const int enemy_king_rel = c == white ? king_bit[black] : king_bit[white] ^ 56;
         for (Bits q = passed[c]; q != 0; q &= q - 1) {
             const int b = lowest(q);
-            const int r = b >> 3; // 1..6
+            const int r = b >> 3;         // 1..6
             if (r < 1 || r > 6) continue; // a set-up pawn on its first or last rank
             const Bits path = fill_up(Bits{1} << b) & ~(Bits{1} << b);
             if ((path & occupied_own_view) == 0) sink.add(sf_passed_free + r - 1, s);
@@ -412,8 +412,8 @@ template <class Sink> void extract(Sink &sink) {
         const bool opposite = fw - fb > 2 || fb - fw > 2;
         king_shelter(sink, 1, king_bit[white], pawns_own_view[white], pawns_own_view[black],
                      opposite);
-        king_shelter(sink, -1, king_bit[black] ^ 56, pawns_own_view[black],
-                     pawns_own_view[white], opposite);
+        king_shelter(sink, -1, king_bit[black] ^ 56, pawns_own_view[black], pawns_own_view[white],
+                     opposite);
     }
     const int rights = kept_castling_rights;
     const int white_rights = (rights & 1) + ((rights >> 1) & 1);

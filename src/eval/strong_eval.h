@@ -29,12 +29,12 @@ enum StrongFeature : int {
     // passed pawns (no enemy pawn ahead on its file or beside it), by the
     // relative rank 2..7
     sf_passed_rank,
-    sf_passed_free = sf_passed_rank + 6, // nothing stands on its way to promotion, by rank
+    sf_passed_free = sf_passed_rank + 6,     // nothing stands on its way to promotion, by rank
     sf_passed_own_king = sf_passed_free + 6, // own king's distance to the square ahead x (rank - 2)
     sf_passed_enemy_king,                    // the enemy king's distance, the same
     // mobility: per piece, the number of squares it attacks that hold no own
     // piece and no enemy pawn attacks, as one feature per number
-    sf_mobility_knight, // 0..24: the squares the nightrider's lines reach
+    sf_mobility_knight,                           // 0..24: the squares the nightrider's lines reach
     sf_mobility_bishop = sf_mobility_knight + 25, // 0..13
     sf_mobility_rook = sf_mobility_bishop + 14,   // 0..14
     sf_mobility_queen = sf_mobility_rook + 15,    // 0..27

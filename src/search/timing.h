@@ -23,7 +23,7 @@ extern int64_t node_limit;
 void allocate_time();
 // The divisor of the incremental mode: the number of moves assumed still to play.
 int moves_to_go();
-// Raises stop_search when node_limit is set and reached, or when the allotment is used up (doubling it once while
-// the root score is falling; never with clock_unlimited) or, in xboard mode,
-// when input is waiting.
+// Raises stop_search when node_limit is set and reached, or when the allotment is used up (doubling
+// it once while the root score is falling; never with clock_unlimited) or, in xboard mode, when
+// input is waiting.
 void check_time();

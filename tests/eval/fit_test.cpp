@@ -61,8 +61,8 @@ TEST(Fit, AdamRecoversTheWeightsAndTheLossFalls) {
     settings.max_epochs = 120;
     settings.patience = 120;
     std::vector<EpochLoss> losses;
-    const std::vector<double> w =
-        fit_adam(train, held, std::vector<double>(2 * features, 0.0), true_k, settings, &losses, nullptr);
+    const std::vector<double> w = fit_adam(train, held, std::vector<double>(2 * features, 0.0),
+                                           true_k, settings, &losses, nullptr);
     for (int q = 0; q < 2 * features; ++q)
         EXPECT_NEAR(w[q], true_weights[q], 3.0) << "weight " << q;
     ASSERT_GE(losses.size(), 10u);

@@ -37,7 +37,8 @@ namespace {
         }
     // the value is for the side to move, who changes colour with the mirror
     if (mirrored_value != value)
-        return ::testing::AssertionFailure() << "value " << value << ", mirrored " << mirrored_value;
+        return ::testing::AssertionFailure()
+               << "value " << value << ", mirrored " << mirrored_value;
     return ::testing::AssertionSuccess();
 }
 
@@ -89,7 +90,8 @@ TEST(StrongEval, EveryPositionOfTheShippedGamesIsSymmetric) {
         in_game = true;
         ++positions;
         ASSERT_TRUE(mirror_negates()) << "game " << games + 1 << " after " << t;
-        ASSERT_EQ(strong_evaluate_white(), sum_of_counts()) << "game " << games + 1 << " after " << t;
+        ASSERT_EQ(strong_evaluate_white(), sum_of_counts())
+            << "game " << games + 1 << " after " << t;
     }
     std::fclose(file);
     EXPECT_GT(games, 1000);
@@ -147,7 +149,8 @@ TEST(StrongEval, CountsOfPositionsWorkedOutByHand) {
         strong_eval_features(counts);
         int offset = 0;
         const char *group = strong_feature_group(c.feature, &offset);
-        EXPECT_EQ(counts[c.feature], c.expected) << c.placement << ": " << group << "[" << offset << "]";
+        EXPECT_EQ(counts[c.feature], c.expected)
+            << c.placement << ": " << group << "[" << offset << "]";
         EXPECT_TRUE(mirror_negates()) << c.placement;
     }
 }
