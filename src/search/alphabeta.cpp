@@ -16,7 +16,7 @@
 #include "position/repetition.h"
 #include "search/hash.h"
 #include "search/ordering.h"
-#include "search/search.h"
+#include "search/shared.h"
 #include "search/tables.h"
 #include "search/timing.h"
 

@@ -3,12 +3,11 @@
 
 #include "game/game.h"
 #include "platform/platform.h"
-#include "search/search.h"
+#include "search/shared.h"
 
 int time_for_move = 0;
 int move_time = 0;
 bool may_extend_time = false;
-WallTime start_time = {0, 0};
 bool clock_disabled = false;
 bool clock_unlimited = false;
 

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "search/shared.h"
 
 constexpr int move_time_margin = 5; // centiseconds a fixed time per move keeps in hand
 
 extern int time_for_move;    // allotment of the current move, centiseconds
 extern int move_time;        // "st": centiseconds for every move, 0 = the time control decides
 extern bool may_extend_time; // the one doubling of time_for_move is still available
-extern WallTime start_time;  // taken by the driver just before think
 extern bool clock_disabled;  // fixed-depth searches: the check never stops the search
 extern bool clock_unlimited; // open searches: no allotment, only waiting input stops them
 
