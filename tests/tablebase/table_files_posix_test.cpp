@@ -179,8 +179,8 @@ class GeneratorFiles : public ::testing::Test {
 // it starts writing its largest table: every old table is there byte for
 // byte, and SIGTERM leaves nothing else behind.
 TEST_F(GeneratorFiles, KilledWhileRewritingASetItLeavesEveryOldTableWhole) {
-    const std::vector<std::string> arguments = {"-j", "2", "-samples", "100", "-o", directory,
-                                                "KRvKN"};
+    const std::vector<std::string> arguments = {"-j", "2",       "-samples", "100",
+                                                "-o", directory, "KRvKN"};
     const ProcessResult first = generate(arguments);
     ASSERT_EQ(first.exit_code, 0) << first.err;
     const std::map<std::string, std::string> old_set = folder_files();
