@@ -166,7 +166,7 @@ match: build
 # $(BUILD_DIR)/gauntlet/games.pgn and report.txt: score, Elo with its 95%
 # interval, time and depth per move, draws from won positions.
 # GAUNTLET_PONDER=1: both engines ponder (think on the other's time).
-GAUNTLET_GAMES  ?= 200
+GAUNTLET_GAMES  ?= $(if $(GAUNTLET_SPRT),20000,200)
 GAUNTLET_JOBS   ?= 6
 GAUNTLET_TC     ?= 10
 GAUNTLET_INC    ?= 0.1
@@ -179,13 +179,26 @@ GAUNTLET_PONDER ?= 0
 GAUNTLET_TABLES      ?=
 GAUNTLET_KETRIL_ARGS ?=
 GAUNTLET_LABEL       ?= KetrilNR
+# KetrilNR against KetrilNR: GAUNTLET_OPPONENT names the opponent's binary,
+# GAUNTLET_OPPONENT_ARGS its words ("-search strong -strong-without lmr"),
+# GAUNTLET_OPPONENT_LABEL its name in the report. Empty: Fairy-Max.
+GAUNTLET_OPPONENT       ?=
+GAUNTLET_OPPONENT_ARGS  ?=
+GAUNTLET_OPPONENT_LABEL ?= $(if $(GAUNTLET_OPPONENT),$(strip $(notdir $(GAUNTLET_OPPONENT)) $(GAUNTLET_OPPONENT_ARGS)),Fairy-Max)
+# GAUNTLET_SPRT="elo0=0 elo1=5 alpha=0.05 beta=0.05": play game pairs until
+# the SPRT decides (GAUNTLET_GAMES, then 20000 by default, is the limit).
+GAUNTLET_SPRT        ?=
+GAUNTLET_CYCLE_PLIES ?= 2
 gauntlet: build
-	@./scripts/install-deps fairymax
+	@$(if $(GAUNTLET_OPPONENT),true,./scripts/install-deps fairymax)
 	$(BUILD_DIR)/tests/ketril_gauntlet --ketril $(GAUNTLET_KETRIL) \
 	  $(if $(GAUNTLET_TABLES),--tables $(GAUNTLET_TABLES)) \
 	  $(if $(GAUNTLET_KETRIL_ARGS),--ketril-args "$(GAUNTLET_KETRIL_ARGS)") --label "$(GAUNTLET_LABEL)" \
-	  --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
-	  --opponent-ini tests/integration/fairymax-nightrider.ini \
+	  $(if $(GAUNTLET_OPPONENT),--opponent "$(GAUNTLET_OPPONENT)" --opponent-args "$(GAUNTLET_OPPONENT_ARGS)",\
+	    --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
+	    --opponent-ini tests/integration/fairymax-nightrider.ini) \
+	  --opponent-label "$(GAUNTLET_OPPONENT_LABEL)" \
+	  $(if $(GAUNTLET_SPRT),--sprt "$(GAUNTLET_SPRT)" --cycle-plies $(GAUNTLET_CYCLE_PLIES)) \
 	  --openings tests/gauntlet/openings.txt --games $(GAUNTLET_GAMES) --jobs $(GAUNTLET_JOBS) \
 	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --ponder $(GAUNTLET_PONDER) --out $(GAUNTLET_OUT)
 

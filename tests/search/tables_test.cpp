@@ -195,7 +195,6 @@ bool value_after(const Move &move, int *dtm) {
 bool set_up_draw_with_a_losing_move() {
     const int number = tb_layout_by_name("KQvKN");
     if (number < 0) return false;
-    if (tb_tables[number].state == table_found) tb_load_table(number);
     if (tb_tables[number].state != table_loaded) return false;
     const TableLayout &layout = tb_layouts[number];
     for (uint64_t index = 0; index < layout.size; ++index) {
