@@ -17,7 +17,7 @@
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/rootmoves.h"
-#include "search/search.h"
+#include "search/shared.h"
 #include "search/tables.h"
 #include "search/timing.h"
 

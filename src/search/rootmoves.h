@@ -12,13 +12,13 @@
 #include "position/types.h"
 
 struct RootPlan {
-    bool restricted;         // only moves[0..count) may be played at the root
-    int count;               // allowed moves
-    Move moves[max_moves];   // the allowed moves (same_move compares them)
-    bool tables_below;       // nodes below the root take values from table files
-    bool shows_table_score;  // the thinking lines show shown_score, not the search's
-    int shown_score;         // the table's value of the root, as a score at ply 1
-    char note[96];           // written after the line's moves ("(Table: draw)"), or ""
+    bool restricted;        // only moves[0..count) may be played at the root
+    int count;              // allowed moves
+    Move moves[max_moves];  // the allowed moves (same_move compares them)
+    bool tables_below;      // nodes below the root take values from table files
+    bool shows_table_score; // the thinking lines show shown_score, not the search's
+    int shown_score;        // the table's value of the root, as a score at ply 1
+    char note[96];          // written after the line's moves ("(Table: draw)"), or ""
 };
 
 extern RootPlan root_plan; // the plan of the root search running now

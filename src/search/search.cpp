@@ -19,27 +19,6 @@
 #include "search/tables.h"
 #include "search/timing.h"
 
-int64_t node_count = 0;
-int64_t qnode_count = 0;
-int iteration_depth = 0;
-int root_score = 0;
-int previous_root_score = 0;
-int root_non_pawn_count = 0;
-bool stop_search = false;
-bool iteration_discarded = false;
-bool score_dropped = false;
-int depth_limit = max_iterations;
-int last_think_score = 0;
-bool last_think_searched = false;
-int root_moves_searched = 0;
-Move expected_reply = no_move;
-
-HashKey last_line_key = {0, 0};
-Move last_line_move = no_move;
-
-Move pv_table[max_ply][max_ply];
-int pv_length[max_ply];
-
 void clear_search_tables() {
     std::memset(pv_table, 0, sizeof(pv_table)); // no_move is all zero bytes
     clear_ordering_tables();
@@ -74,6 +53,8 @@ Move iterate(int max_depth, bool timed) {
             if (move_time == 0 ? elapsed > 2.0 * time_for_move / 3.0 : elapsed >= time_for_move)
                 break;
         }
+        // a node budget spent: no further iteration (it would stop at once)
+        if (node_limit != 0 && node_count >= node_limit) break;
         const int saved_ep = ep_square;
         const Move move = root_search(iteration_depth);
         ep_square = saved_ep;
@@ -132,6 +113,13 @@ Move search_fixed_depth(int depth) {
     clock_disabled = true;
     const Move move = iterate(depth, false);
     clock_disabled = false;
+    return move;
+}
+
+Move search_fixed_nodes(int64_t nodes) {
+    node_limit = nodes > 0 ? nodes : 1;
+    const Move move = search_fixed_depth(max_iterations);
+    node_limit = 0;
     return move;
 }
 
@@ -300,32 +288,4 @@ void print_open_search_status() {
     const int left = open_finished ? 0 : open_root_moves - root_moves_searched;
     std::printf("stat01: %ld %ld %d %d %d\n", static_cast<long>(elapsed),
                 static_cast<long>(open_nodes), open_depth, left < 0 ? 0 : left, open_root_moves);
-}
-
-void print_thinking(int score) {
-    // a root the tables hold: their verdict named, and their score where it is sure
-    if (root_plan.note[0] != '\0')
-        print_thinking_with(root_plan.shows_table_score ? root_plan.shown_score : score,
-                            root_plan.note);
-    else
-        print_thinking_with(score, nullptr);
-}
-
-void print_thinking_with(int score, const char *note) {
-    if (xboard_mode) {
-        const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
-        std::printf("%d %ld %ld %ld ", iteration_depth, static_cast<long>(score),
-                    static_cast<long>(elapsed), static_cast<long>(node_count));
-    } else if (score < 0) {
-        std::printf("%d %1.2f  ", iteration_depth, score / 100.0);
-    } else {
-        std::printf("%d  %1.2f  ", iteration_depth, score / 100.0);
-    }
-    char text[6];
-    for (int i = 1; i < pv_length[1]; i++) {
-        move_to_text(text, pv_table[1][i]);
-        std::printf("%s ", text);
-    }
-    if (note != nullptr) std::printf("%s", note);
-    std::printf("\n");
 }

@@ -10,8 +10,7 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/repetition.h"
-#include "search/alphabeta.h"
-#include "search/search.h"
+#include "search/shared.h"
 #include "search/timing.h"
 
 int table_men = 0;

@@ -15,8 +15,8 @@ bool tables_enabled = true;
 void tablebase_init() {
     tb_release_all();
     for (int i = 0; i < tb_layout_count; ++i) {
-        tb_tables[i].state = tb_check_file(i);
-        if (tb_tables[i].state == table_found && tb_layouts[i].men > tb_most_men)
+        // mapped and checked once, here: a probe in a game never reads a file
+        if (tb_map_table(i) == table_loaded && tb_layouts[i].men > tb_most_men)
             tb_most_men = tb_layouts[i].men;
     }
     // a missing table counts when tables of as many men are there (the

@@ -1,6 +1,10 @@
 // The endgame tables through the real program: in a table position the
 // engine plays the table's move at once and says so in its thinking line;
 // with -tables off it searches as it always did.
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "cli_support.h"
 #include "position/makemove.h"
 #include "position/notation.h"
@@ -183,4 +187,47 @@ TEST(CliTables, AHintAndAnAnalysisInAFreshSessionGiveTheTablesVerdict) {
         EXPECT_GE(value, mate_threshold) << searched;
         EXPECT_STREQ(first_move, "d1d5") << searched;
     }
+}
+
+// A FIFO, a folder and a device under table names in the folder the engine
+// starts in: at start-up, and before a front end started with the tables off
+// switches them on. Each is reported once as a damaged table and none is
+// waited on (a FIFO opened for reading would wait for a writer for good);
+// the engine plays with the other tables.
+TEST(CliTables, OddFilesUnderTableNamesAreReportedAndNeverWaitedOn) {
+    ASSERT_TRUE(use_test_tables());
+    const std::string folder = make_temp_directory();
+    ASSERT_FALSE(folder.empty());
+    for (const std::string &name : list_directory(test_tables_folder()))
+        std::filesystem::copy_file(test_tables_folder() + "/" + name, folder + "/" + name);
+    for (const char *name : {"KNvK.ktb", "KBvK.ktb", "KPvK.ktb"})
+        ASSERT_TRUE(std::filesystem::remove(folder + "/" + name)) << name;
+    ASSERT_EQ(mkfifo((folder + "/KNvK.ktb").c_str(), 0644), 0);
+    std::filesystem::create_directory(folder + "/KBvK.ktb");
+    std::filesystem::create_symlink("/dev/null", folder + "/KPvK.ktb");
+    for (const bool on_at_start : {true, false}) {
+        SCOPED_TRACE(on_at_start ? "at start-up" : "switched on later");
+        std::vector<std::string> lines = {"xboard", "protover 2"};
+        if (!on_at_start) lines.push_back("option Tables=1");
+        lines.insert(lines.end(), {"new", "level 40 0:05 0", "post", "force"});
+        lines.insert(lines.end(), mate_in_one.begin(), mate_in_one.end());
+        lines.insert(lines.end(), {"go", "ping 1", "quit"});
+        ProcessOptions options = options_with_input(joined(lines));
+        options.arguments = {"-tables", on_at_start ? "on" : "off"};
+        options.working_directory = folder;
+        options.timeout_ms = 30000;
+        const ProcessResult result = run_ketril(options);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_code, 0);
+        // one report (the book's absence is another line)
+        const size_t report = result.err.find("Tablebases: ");
+        ASSERT_NE(report, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("Tablebases: ", report + 1), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("3 damaged", report), std::string::npos) << result.err;
+        EXPECT_NE(result.out.find(" c1c8 (Table: win, mate in 1 ply)\nmove c1c8\n"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_NE(result.out.find("pong 1\n"), std::string::npos) << result.out;
+    }
+    remove_directory_tree(folder);
 }

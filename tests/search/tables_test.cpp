@@ -200,7 +200,6 @@ bool value_after(const Move &move, int *dtm) {
 bool set_up_draw_with_a_losing_move() {
     const int number = tb_layout_by_name("KQvKN");
     if (number < 0) return false;
-    if (tb_tables[number].state == table_found) tb_load_table(number);
     if (tb_tables[number].state != table_loaded) return false;
     const TableLayout &layout = tb_layouts[number];
     for (uint64_t index = 0; index < layout.size; ++index) {
@@ -313,7 +312,6 @@ std::vector<uint64_t> draws_with_choice_and_a_losing_move(size_t wanted) {
     std::vector<uint64_t> found;
     const int number = tb_layout_by_name("KQvKN");
     if (number < 0) return found;
-    if (tb_tables[number].state == table_found) tb_load_table(number);
     if (tb_tables[number].state != table_loaded) return found;
     const TableLayout &layout = tb_layouts[number];
     const uint64_t step = layout.size / (4 * wanted) + 1;
