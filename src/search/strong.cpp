@@ -23,6 +23,7 @@
 #include "position/position.h"
 #include "position/repetition.h"
 #include "search/hash.h"
+#include "search/rootmoves.h"
 #include "search/shared.h"
 #include "search/strong_see.h"
 #include "search/strong_tt.h"
@@ -30,12 +31,12 @@
 #include "search/timing.h"
 
 const StrongMethodName strong_method_names[] = {
-    {"asp", method_asp},         {"ttcut", method_ttcut},       {"nmp", method_nmp},
-    {"rfp", method_rfp},         {"razor", method_razor},       {"fut", method_fut},
-    {"lmp", method_lmp},         {"lmr", method_lmr},           {"seeq", method_seeq},
+    {"asp", method_asp},           {"ttcut", method_ttcut},       {"nmp", method_nmp},
+    {"rfp", method_rfp},           {"razor", method_razor},       {"fut", method_fut},
+    {"lmp", method_lmp},           {"lmr", method_lmr},           {"seeq", method_seeq},
     {"seequiet", method_seequiet}, {"checkext", method_checkext}, {"singular", method_singular},
-    {"mdp", method_mdp},         {"iir", method_iir},           {"capthist", method_capthist},
-    {"counter", method_counter}, {"conthist", method_conthist}, {"eval", method_eval},
+    {"mdp", method_mdp},           {"iir", method_iir},           {"capthist", method_capthist},
+    {"counter", method_counter},   {"conthist", method_conthist}, {"eval", method_eval},
 };
 const int strong_method_count = sizeof strong_method_names / sizeof strong_method_names[0];
 
@@ -90,22 +91,22 @@ struct PlyState {
 };
 PlyState stack[strong_max_ply + 8];
 
-int16_t butterfly[2][64][64];                    // quiet history by side, from, to
-int16_t capture_history[piece_code_count][64][piece_code_count]; // by mover, to, victim
+int16_t butterfly[2][64][64];                                     // quiet history by side, from, to
+int16_t capture_history[piece_code_count][64][piece_code_count];  // by mover, to, victim
 int16_t continuation[piece_code_count][64][piece_code_count][64]; // by previous piece and to
-Move counter_moves[piece_code_count][64];          // the reply that refuted a move
+Move counter_moves[piece_code_count][64];                         // the reply that refuted a move
 int lmr_table[64][64];
 bool lmr_ready = false;
-int null_move_floor = 0; // no null move below this ply (a verification search runs)
+int null_move_floor = 0;      // no null move below this ply (a verification search runs)
 bool full_check_test = false; // the root's side not to move may stand in check: test fully
 
 // Time: the limits of the running think and what the iterations said.
-int soft_limit = 0;             // centiseconds after which no iteration starts
-int hard_limit = 0;             // centiseconds at which the search stops
-int stable_iterations = 0;      // completed iterations in a row with the same best move
+int soft_limit = 0;        // centiseconds after which no iteration starts
+int hard_limit = 0;        // centiseconds at which the search stops
+int stable_iterations = 0; // completed iterations in a row with the same best move
 Move last_iteration_move = no_move;
 int last_iteration_score = 0;
-int score_fall = 0;             // how far the last iteration's score fell below the one before
+int score_fall = 0; // how far the last iteration's score fell below the one before
 
 inline int sq(int square) {
     return square_numbers.number[square];
@@ -221,9 +222,9 @@ struct Picker {
     int *scores;
     bool *taken;
     int count;
-    int handed;                // moves handed out by the scan
-    int sorted;                // moves in order[], 0 while scanning
-    int next;                  // next index into order[]
+    int handed; // moves handed out by the scan
+    int sorted; // moves in order[], 0 while scanning
+    int next;   // next index into order[]
     int16_t order[max_moves];
 };
 constexpr int scans_before_sort = 3;
@@ -347,8 +348,7 @@ int quiescence(int alpha, int beta, bool in_check, int qdepth) {
 
     const StrongProbe tt = strong_tt_probe();
     if (tt.found && !pv && strong_uses(method_ttcut) &&
-        (tt.bound == strong_bound_exact ||
-         (tt.bound == strong_bound_lower && tt.score >= beta) ||
+        (tt.bound == strong_bound_exact || (tt.bound == strong_bound_lower && tt.score >= beta) ||
          (tt.bound == strong_bound_upper && tt.score <= alpha)))
         return tt.score;
 
@@ -432,9 +432,9 @@ int quiescence(int alpha, int beta, bool in_check, int qdepth) {
         if (!any_legal_move(true)) return ply - mate_value;
         return alpha;
     }
-    const int bound = best >= beta            ? strong_bound_lower
+    const int bound = best >= beta               ? strong_bound_lower
                       : best > entry_alpha && pv ? strong_bound_exact
-                                               : strong_bound_upper;
+                                                 : strong_bound_upper;
     strong_tt_store(0, best, raw_eval, best_move, bound);
     return best;
 }
@@ -465,8 +465,8 @@ void update_quiet_histories(const Move &best, int depth, const Move *quiets, con
         counter_moves[stack[at].moved_piece][stack[at].moved_to] = best;
 }
 
-void update_capture_histories(const Move &best, int depth, const Move *captures,
-                              const int *pieces, int capture_count) {
+void update_capture_histories(const Move &best, int depth, const Move *captures, const int *pieces,
+                              int capture_count) {
     const int bonus = history_bonus(depth);
     for (int i = 0; i < capture_count; ++i) {
         const Move &m = captures[i];
@@ -506,8 +506,7 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
     const Move hash_move = tt.found ? tt.move : no_move;
     if (tt.found && !pv && tt.depth >= depth && repetition != seen_before_root &&
         strong_uses(method_ttcut) &&
-        (tt.bound == strong_bound_exact ||
-         (tt.bound == strong_bound_lower && tt.score >= beta) ||
+        (tt.bound == strong_bound_exact || (tt.bound == strong_bound_lower && tt.score >= beta) ||
          (tt.bound == strong_bound_upper && tt.score <= alpha)))
         return tt.score;
 
@@ -644,8 +643,7 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
                     is_attacked(move.to, side_to_move ^ 1) &&
                     !see_ge(move, -30 * lmr_depth * lmr_depth))
                     continue;
-            } else if (strong_uses(method_seequiet) && depth <= 6 &&
-                       !see_ge(move, -150 * depth)) {
+            } else if (strong_uses(method_seequiet) && depth <= 6 && !see_ge(move, -150 * depth)) {
                 continue;
             }
         }
@@ -684,8 +682,10 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
             if (killer_or_counter) r--;
             if (check) r--;
             if (improving) r--;
-            if (quiet) r -= history / 8192;
-            else r--;
+            if (quiet)
+                r -= history / 8192;
+            else
+                r--;
             const int reduced = std::clamp(new_depth - r, 1, new_depth);
             score = -node(-alpha - 1, -alpha, reduced, check, true);
             if (score > alpha && reduced < new_depth && !stop_search)
@@ -742,9 +742,9 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
     }
 
     if (excluded.from == 0) {
-        const int bound = best >= beta            ? strong_bound_lower
+        const int bound = best >= beta               ? strong_bound_lower
                           : best > entry_alpha && pv ? strong_bound_exact
-                                                   : strong_bound_upper;
+                                                     : strong_bound_upper;
         strong_tt_store(depth, best, raw_eval, bound == strong_bound_upper ? no_move : best_move,
                         bound);
     }
@@ -789,6 +789,8 @@ void prepare_root_moves() {
     // the table's move first, then the rest as generated
     const StrongProbe tt = strong_tt_probe();
     for (int i = 0; i < count; ++i) {
+        // the tables may hold the root to the moves that keep its value
+        if (!root_move_allowed(list[i])) continue;
         make_move(list, i);
         ply++;
         const bool legal = is_legal_after(list, i, root_in_check) != 0;
@@ -842,8 +844,7 @@ int root_window(int depth, int alpha, int beta, Move *best_move, bool *any_searc
         stack[1].moved_to = sq(move.to);
         stack[1].null_played = false;
         stack[2].excluded = no_move;
-        const int extension =
-            check && strong_uses(method_checkext) ? 1 : 0;
+        const int extension = check && strong_uses(method_checkext) ? 1 : 0;
         const int new_depth = depth - 1 + extension;
         int score;
         if (r == 0) {
@@ -851,8 +852,8 @@ int root_window(int depth, int alpha, int beta, Move *best_move, bool *any_searc
         } else {
             int reduced = new_depth;
             if (depth >= 3 && r >= 3 && strong_uses(method_lmr) && is_quiet(move) && !check)
-                reduced = std::clamp(new_depth - lmr_table[std::min(depth, 63)][std::min(r, 63)],
-                                     1, new_depth);
+                reduced = std::clamp(new_depth - lmr_table[std::min(depth, 63)][std::min(r, 63)], 1,
+                                     new_depth);
             score = -node(-alpha - 1, -alpha, reduced, check, true);
             if (score > alpha && reduced < new_depth && !stop_search)
                 score = -node(-alpha - 1, -alpha, new_depth, check, true);
@@ -937,8 +938,8 @@ Move strong_root_iteration(int depth) {
     int alpha = -infinite_score;
     int beta = infinite_score;
     int window = 18;
-    const bool aspire = strong_uses(method_asp) && depth >= 4 &&
-                        std::abs(previous_root_score) < mate_threshold;
+    const bool aspire =
+        strong_uses(method_asp) && depth >= 4 && std::abs(previous_root_score) < mate_threshold;
     if (aspire) {
         alpha = std::max(previous_root_score - window, -infinite_score);
         beta = std::min(previous_root_score + window, infinite_score);
@@ -1010,7 +1011,8 @@ void set_strong_limits(int soft, int hard) {
 void strong_allocate_time() {
     if (move_time > 0) {
         // a fixed time per move: the search stops a little before it
-        const int hard = move_time > 2 * move_time_margin ? move_time - move_time_margin : move_time;
+        const int hard =
+            move_time > 2 * move_time_margin ? move_time - move_time_margin : move_time;
         set_strong_limits(hard / 2, hard);
         return;
     }

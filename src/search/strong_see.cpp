@@ -12,9 +12,8 @@ namespace {
 constexpr int king_see_value = 20000;
 
 constexpr int see_values[piece_code_count] = {
-    0,           pawn_value,      pawn_value,      knight_value,   knight_value,
-    king_see_value, king_see_value, rook_value,    rook_value,     queen_value,
-    queen_value, bishop_value,    bishop_value,    0,
+    0,          pawn_value, pawn_value,  knight_value, knight_value, king_see_value, king_see_value,
+    rook_value, rook_value, queen_value, queen_value,  bishop_value, bishop_value,   0,
 };
 
 // The square of the least valuable piece of colour that attacks square on

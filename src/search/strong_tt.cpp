@@ -74,8 +74,7 @@ void strong_tt_store(int depth, int score, int eval, Move move, int bound) {
                 slot = &e;
             }
         }
-    } else if (bound != strong_bound_exact && depth + 4 < slot->depth &&
-               age_of(*slot) == 0) {
+    } else if (bound != strong_bound_exact && depth + 4 < slot->depth && age_of(*slot) == 0) {
         // a much deeper result of this search stays, unless this one is exact
         if (move.from != 0) {
             slot->from = move.from;
