@@ -102,8 +102,8 @@ TEST_F(StrongSearch, ThreefoldRepetitionAtTheRoot) {
     for (const int choice : {search_design, search_strong}) {
         reset_search();
         search_choice = choice;
-        ASSERT_TRUE(play_game_moves({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1",
-                                     "f6g8"}));
+        ASSERT_TRUE(
+            play_game_moves({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"}));
         const Move move = search_fixed_depth(5);
         EXPECT_EQ(move.from, 0) << choice;
         EXPECT_EQ(game_result, result_repetition) << choice;
