@@ -17,7 +17,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build profile-build run test test-sanitize bench book tablebases deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-unit test-windows-integration
+.PHONY: all build tune-data tune profile-build run test test-sanitize bench book tablebases deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-unit test-windows-integration
 
 all: build
 
@@ -306,6 +306,37 @@ test-windows-integration: build windows
 	@./scripts/install-deps wine wine64 tmux xboard xvfb fairymax xdotool
 	$(WINE_ENV) timeout 600 wineboot -i
 	$(WINE_ENV) tests/integration/run-windows $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
+
+# The strong evaluation's weights, fitted to our own games. make tune-data:
+# TUNE_WORKERS self-play processes (ketril_tune_data, tools/tune_data.cpp)
+# play the gauntlet's openings with a few random moves after them, each move
+# searched to TUNE_NODES nodes, until TUNE_GAMES games are played or
+# TUNE_MINUTES have passed, and write the quiet positions with each game's
+# result to $(TUNE_DATA) (one "FEN result" line each). make tune fits the
+# weights to that file (ketril_tune, tools/tune.cpp) and writes
+# src/eval/strong_weights.h.
+TUNE_WORKERS ?= 4
+TUNE_NODES   ?= 20000
+TUNE_GAMES   ?= 40000
+TUNE_MINUTES ?= 25
+TUNE_SEED    ?= 1
+TUNE_DIR     ?= $(BUILD_DIR)/tune
+TUNE_DATA    ?= $(TUNE_DIR)/positions.txt
+TUNE_ARGS    ?=
+tune-data: build
+	mkdir -p $(TUNE_DIR)
+	@pids=; for i in $$(seq 0 $$(($(TUNE_WORKERS) - 1))); do \
+	  timeout $$(( $(TUNE_MINUTES) * 60 + 600 )) $(BUILD_DIR)/ketril_tune_data -worker $$i -workers $(TUNE_WORKERS) \
+	    -games $(TUNE_GAMES) -minutes $(TUNE_MINUTES) -nodes $(TUNE_NODES) -seed $(TUNE_SEED) \
+	    -openings tests/gauntlet/openings.txt -out $(TUNE_DIR)/worker-$$i.txt > $(TUNE_DIR)/worker-$$i.log & \
+	  pids="$$pids $$!"; \
+	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
+	cat $(TUNE_DIR)/worker-*.log; exit $$status
+	cat $(TUNE_DIR)/worker-*.txt > $(TUNE_DATA)
+	@echo "$$(wc -l < $(TUNE_DATA)) positions in $(TUNE_DATA)"
+
+tune: build
+	$(BUILD_DIR)/ketril_tune -data $(TUNE_DATA) -out src/eval/strong_weights.h $(TUNE_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(PGO_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)
