@@ -91,7 +91,8 @@ TEST(CliStrong, ChosenByTheCommandLineOrTheOptionItThinksInLegalLines) {
             if (line.size() >= 4 && line.size() <= 6 && line[0] >= 'a' && line[0] <= 'h' &&
                 line[1] >= '1' && line[1] <= '8')
                 moved = true; // the engine's move at the console
-            if (line.empty() || line[0] < '0' || line[0] > '9' || line.find('.') == std::string::npos)
+            if (line.empty() || line[0] < '0' || line[0] > '9' ||
+                line.find('.') == std::string::npos)
                 continue;
             std::string why;
             EXPECT_TRUE(line_is_legal(line, &why)) << line << ": " << why;
