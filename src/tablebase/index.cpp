@@ -198,11 +198,21 @@ const TableLayout tb_layouts[] = {
     // The five-man endings that games reach most, each built only when it is
     // named (make tablebases TABLEBASE_ENDINGS=...): each pawn ending after
     // the pawnless ones it promotes into that come not before it.
-    make_layout("KQRvKN", true), make_layout("KRRvKN", true), make_layout("KRBvKN", true),
-    make_layout("KRNvKN", true), make_layout("KRPvKN", true), make_layout("KQNvKR", true),
-    make_layout("KRNvKR", true), make_layout("KBNvKR", true), make_layout("KNPvKR", true),
-    make_layout("KQBvKR", true), make_layout("KRBvKR", true), make_layout("KBBvKR", true),
-    make_layout("KBPvKR", true), make_layout("KQRvKR", true), make_layout("KRRvKR", true),
+    make_layout("KQRvKN", true),
+    make_layout("KRRvKN", true),
+    make_layout("KRBvKN", true),
+    make_layout("KRNvKN", true),
+    make_layout("KRPvKN", true),
+    make_layout("KQNvKR", true),
+    make_layout("KRNvKR", true),
+    make_layout("KBNvKR", true),
+    make_layout("KNPvKR", true),
+    make_layout("KQBvKR", true),
+    make_layout("KRBvKR", true),
+    make_layout("KBBvKR", true),
+    make_layout("KBPvKR", true),
+    make_layout("KQRvKR", true),
+    make_layout("KRRvKR", true),
     make_layout("KRPvKR", true),
 };
 const int tb_layout_count = sizeof(tb_layouts) / sizeof(tb_layouts[0]);
