@@ -17,7 +17,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build profile-build run test test-sanitize bench book tablebases deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-unit test-windows-integration
+.PHONY: all build tune-data tune profile-build run test test-sanitize bench book tablebases deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-unit test-windows-integration
 
 all: build
 
@@ -170,7 +170,7 @@ match: build
 # $(BUILD_DIR)/gauntlet/games.pgn and report.txt: score, Elo with its 95%
 # interval, time and depth per move, draws from won positions.
 # GAUNTLET_PONDER=1: both engines ponder (think on the other's time).
-GAUNTLET_GAMES  ?= 200
+GAUNTLET_GAMES  ?= $(if $(GAUNTLET_SPRT),20000,200)
 GAUNTLET_JOBS   ?= 6
 GAUNTLET_TC     ?= 10
 GAUNTLET_INC    ?= 0.1
@@ -183,13 +183,26 @@ GAUNTLET_PONDER ?= 0
 GAUNTLET_TABLES      ?=
 GAUNTLET_KETRIL_ARGS ?=
 GAUNTLET_LABEL       ?= KetrilNR
+# KetrilNR against KetrilNR: GAUNTLET_OPPONENT names the opponent's binary,
+# GAUNTLET_OPPONENT_ARGS its words ("-search strong -strong-without lmr"),
+# GAUNTLET_OPPONENT_LABEL its name in the report. Empty: Fairy-Max.
+GAUNTLET_OPPONENT       ?=
+GAUNTLET_OPPONENT_ARGS  ?=
+GAUNTLET_OPPONENT_LABEL ?= $(if $(GAUNTLET_OPPONENT),$(strip $(notdir $(GAUNTLET_OPPONENT)) $(GAUNTLET_OPPONENT_ARGS)),Fairy-Max)
+# GAUNTLET_SPRT="elo0=0 elo1=5 alpha=0.05 beta=0.05": play game pairs until
+# the SPRT decides (GAUNTLET_GAMES, then 20000 by default, is the limit).
+GAUNTLET_SPRT        ?=
+GAUNTLET_CYCLE_PLIES ?= 2
 gauntlet: build
-	@./scripts/install-deps fairymax
+	@$(if $(GAUNTLET_OPPONENT),true,./scripts/install-deps fairymax)
 	$(BUILD_DIR)/tests/ketril_gauntlet --ketril $(GAUNTLET_KETRIL) \
 	  $(if $(GAUNTLET_TABLES),--tables $(GAUNTLET_TABLES)) \
 	  $(if $(GAUNTLET_KETRIL_ARGS),--ketril-args "$(GAUNTLET_KETRIL_ARGS)") --label "$(GAUNTLET_LABEL)" \
-	  --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
-	  --opponent-ini tests/integration/fairymax-nightrider.ini \
+	  $(if $(GAUNTLET_OPPONENT),--opponent "$(GAUNTLET_OPPONENT)" --opponent-args "$(GAUNTLET_OPPONENT_ARGS)",\
+	    --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
+	    --opponent-ini tests/integration/fairymax-nightrider.ini) \
+	  --opponent-label "$(GAUNTLET_OPPONENT_LABEL)" \
+	  $(if $(GAUNTLET_SPRT),--sprt "$(GAUNTLET_SPRT)" --cycle-plies $(GAUNTLET_CYCLE_PLIES)) \
 	  --openings tests/gauntlet/openings.txt --games $(GAUNTLET_GAMES) --jobs $(GAUNTLET_JOBS) \
 	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --ponder $(GAUNTLET_PONDER) --out $(GAUNTLET_OUT)
 
@@ -272,6 +285,37 @@ test-windows-integration: build windows
 	@./scripts/install-deps wine wine64 tmux xboard xvfb fairymax xdotool
 	$(WINE_ENV) timeout 600 wineboot -i
 	$(WINE_ENV) tests/integration/run-windows $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
+
+# The strong evaluation's weights, fitted to our own games. make tune-data:
+# TUNE_WORKERS self-play processes (ketril_tune_data, tools/tune_data.cpp)
+# play the gauntlet's openings with a few random moves after them, each move
+# searched to TUNE_NODES nodes, until TUNE_GAMES games are played or
+# TUNE_MINUTES have passed, and write the quiet positions with each game's
+# result to $(TUNE_DATA) (one "FEN result" line each). make tune fits the
+# weights to that file (ketril_tune, tools/tune.cpp) and writes
+# src/eval/strong_weights.h.
+TUNE_WORKERS ?= 4
+TUNE_NODES   ?= 20000
+TUNE_GAMES   ?= 40000
+TUNE_MINUTES ?= 25
+TUNE_SEED    ?= 1
+TUNE_DIR     ?= $(BUILD_DIR)/tune
+TUNE_DATA    ?= $(TUNE_DIR)/positions.txt
+TUNE_ARGS    ?=
+tune-data: build
+	mkdir -p $(TUNE_DIR)
+	@pids=; for i in $$(seq 0 $$(($(TUNE_WORKERS) - 1))); do \
+	  timeout $$(( $(TUNE_MINUTES) * 60 + 600 )) $(BUILD_DIR)/ketril_tune_data -worker $$i -workers $(TUNE_WORKERS) \
+	    -games $(TUNE_GAMES) -minutes $(TUNE_MINUTES) -nodes $(TUNE_NODES) -seed $(TUNE_SEED) \
+	    -openings tests/gauntlet/openings.txt -out $(TUNE_DIR)/worker-$$i.txt > $(TUNE_DIR)/worker-$$i.log & \
+	  pids="$$pids $$!"; \
+	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
+	cat $(TUNE_DIR)/worker-*.log; exit $$status
+	cat $(TUNE_DIR)/worker-*.txt > $(TUNE_DATA)
+	@echo "$$(wc -l < $(TUNE_DATA)) positions in $(TUNE_DATA)"
+
+tune: build
+	$(BUILD_DIR)/ketril_tune -data $(TUNE_DATA) -out src/eval/strong_weights.h $(TUNE_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(PGO_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)

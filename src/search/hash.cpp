@@ -11,7 +11,7 @@
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
-#include "search/search.h"
+#include "search/shared.h"
 
 int32_t hash_size = 0;
 HashEntry *hash_table = nullptr;

@@ -15,29 +15,9 @@
 #include "search/alphabeta.h"
 #include "search/hash.h"
 #include "search/ordering.h"
+#include "search/rootmoves.h"
 #include "search/tables.h"
 #include "search/timing.h"
-
-int64_t node_count = 0;
-int64_t qnode_count = 0;
-int iteration_depth = 0;
-int root_score = 0;
-int previous_root_score = 0;
-int root_non_pawn_count = 0;
-bool stop_search = false;
-bool iteration_discarded = false;
-bool score_dropped = false;
-int depth_limit = max_iterations;
-int last_think_score = 0;
-bool last_think_searched = false;
-int root_moves_searched = 0;
-Move expected_reply = no_move;
-
-HashKey last_line_key = {0, 0};
-Move last_line_move = no_move;
-
-Move pv_table[max_ply][max_ply];
-int pv_length[max_ply];
 
 void clear_search_tables() {
     std::memset(pv_table, 0, sizeof(pv_table)); // no_move is all zero bytes
@@ -73,6 +53,8 @@ Move iterate(int max_depth, bool timed) {
             if (move_time == 0 ? elapsed > 2.0 * time_for_move / 3.0 : elapsed >= time_for_move)
                 break;
         }
+        // a node budget spent: no further iteration (it would stop at once)
+        if (node_limit != 0 && node_count >= node_limit) break;
         const int saved_ep = ep_square;
         const Move move = root_search(iteration_depth);
         ep_square = saved_ep;
@@ -94,9 +76,11 @@ Move think() {
         std::printf("0 0 0 0 (Book move)\n");
         return book_move;
     }
-    // a position of the endgame tables: their move, no search
+    // a position of the endgame tables: their move, or a search among the
+    // moves that keep their value
     Move table_move = no_move;
-    if (table_root_move(&table_move)) {
+    if (plan_table_root(&table_move, false) == table_plays) {
+        clear_root_plan();
         last_think_score = root_score;
         last_think_searched = true;
         last_line_key = position_key;
@@ -110,7 +94,8 @@ Move think() {
     clear_search_tables();
     clock_disabled = false;
     const Move move = iterate(depth_limit, true);
-    last_think_score = previous_root_score;
+    last_think_score = root_plan.shows_table_score ? root_plan.shown_score : previous_root_score;
+    clear_root_plan();
     last_think_searched = true;
     if (moves_per_control != 0 && move_time == 0) {
         // settle the bank: what this move saved (or overran) carries over
@@ -128,6 +113,13 @@ Move search_fixed_depth(int depth) {
     clock_disabled = true;
     const Move move = iterate(depth, false);
     clock_disabled = false;
+    return move;
+}
+
+Move search_fixed_nodes(int64_t nodes) {
+    node_limit = nodes > 0 ? nodes : 1;
+    const Move move = search_fixed_depth(max_iterations);
+    node_limit = 0;
     return move;
 }
 
@@ -150,7 +142,11 @@ Move short_search(int centiseconds) {
     start_time = get_wall_time();
     time_for_move = centiseconds;
     clear_search_tables();
-    const Move move = iterate(max_iterations, true);
+    Move table_move = no_move;
+    const Move move = plan_table_root(&table_move, false) == table_plays
+                          ? table_move
+                          : iterate(max_iterations, true);
+    clear_root_plan();
 
     node_count = nodes;
     qnode_count = qnodes;
@@ -175,7 +171,8 @@ bool open_finished = false;   // it has ended; nothing more to search
 int64_t open_nodes = 0;       // its node count so far
 int64_t open_qnodes = 0;      // its quiescence nodes so far
 WallTime open_start = {0, 0}; // when it started
-int open_root_moves = 0;      // legal moves of its root
+int open_root_moves = 0;      // legal moves of its root (those the tables allow)
+RootPlan open_plan;           // the tables' plan for its root
 
 // The number of legal moves of the current position.
 int count_legal_moves() {
@@ -209,6 +206,15 @@ void start_open_search() {
     open_root_moves = count_legal_moves();
     root_moves_searched = 0;
     clear_search_tables();
+    // the tables' plan, made once for the root (its look-ups leave the last
+    // think's node count alone)
+    const int64_t think_nodes = node_count;
+    Move unused = no_move;
+    plan_table_root(&unused, true);
+    node_count = think_nodes;
+    open_plan = root_plan;
+    clear_root_plan();
+    if (open_plan.restricted) open_root_moves = open_plan.count;
 }
 
 bool continue_open_search() {
@@ -226,6 +232,8 @@ bool continue_open_search() {
     clock_disabled = false;
     clock_unlimited = true;
     ply = 0;
+    root_plan = open_plan;
+    prepare_table_search();
 
     const int last_depth = depth_limit < max_iterations ? depth_limit : max_iterations;
     for (iteration_depth = open_depth; iteration_depth <= last_depth; ++iteration_depth) {
@@ -258,6 +266,7 @@ bool continue_open_search() {
     open_nodes = node_count;
     open_qnodes = qnode_count;
 
+    clear_root_plan();
     clock_unlimited = false;
     node_count = think_nodes;
     qnode_count = think_qnodes;
@@ -279,27 +288,4 @@ void print_open_search_status() {
     const int left = open_finished ? 0 : open_root_moves - root_moves_searched;
     std::printf("stat01: %ld %ld %d %d %d\n", static_cast<long>(elapsed),
                 static_cast<long>(open_nodes), open_depth, left < 0 ? 0 : left, open_root_moves);
-}
-
-void print_thinking(int score) {
-    print_thinking_with(score, nullptr);
-}
-
-void print_thinking_with(int score, const char *note) {
-    if (xboard_mode) {
-        const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
-        std::printf("%d %ld %ld %ld ", iteration_depth, static_cast<long>(score),
-                    static_cast<long>(elapsed), static_cast<long>(node_count));
-    } else if (score < 0) {
-        std::printf("%d %1.2f  ", iteration_depth, score / 100.0);
-    } else {
-        std::printf("%d  %1.2f  ", iteration_depth, score / 100.0);
-    }
-    char text[6];
-    for (int i = 1; i < pv_length[1]; i++) {
-        move_to_text(text, pv_table[1][i]);
-        std::printf("%s ", text);
-    }
-    if (note != nullptr) std::printf("%s", note);
-    std::printf("\n");
 }

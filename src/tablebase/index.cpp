@@ -415,17 +415,23 @@ bool tb_lookup(const TbPosition &raw, uint8_t *value) {
     TbPosition pos;
     int number = tb_normalize(raw, &pos);
     if (number < 0) return false;
-    TableSlot &slot = tb_tables[number];
-    if (slot.state == table_found) tb_load_table(number);
+    const TableSlot &slot = tb_tables[number];
     if (slot.state != table_loaded) return false;
     *value = slot.values[tb_index(tb_layouts[number], pos)];
     return true;
 }
 
+void tb_release_table(int number) {
+    TableSlot &slot = tb_tables[number];
+    if (slot.file.bytes != nullptr)
+        unmap_file(&slot.file);
+    else
+        std::free(const_cast<uint8_t *>(slot.values));
+    slot = TableSlot{};
+}
+
 void tb_release_all() {
-    for (int i = 0; i < tb_layout_count; ++i) {
-        std::free(tb_tables[i].values);
-        tb_tables[i] = TableSlot{};
-    }
+    for (int i = 0; i < tb_layout_count; ++i)
+        tb_release_table(i);
     tb_most_men = 0;
 }

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 constexpr int tb_max_men = 5;
 constexpr int tb_name_size = 16;
 
@@ -57,14 +59,14 @@ struct TbPosition {
 // A table in memory.
 enum TableState : int {
     table_absent = 0, // no file (or not generated yet)
-    table_found,      // the file's header and checksum were right; not read yet
     table_loaded,     // values in memory
-    table_damaged,    // the file was unreadable or its checksum wrong
+    table_damaged,    // the file was no regular file, unreadable, or its checksum wrong
 };
 struct TableSlot {
     TableState state;
-    uint8_t *values; // size bytes once loaded (owned; released by tb_release_all)
-    int longest;     // longest distance in plies found in the table
+    const uint8_t *values; // size bytes once loaded: the file's, or the generator's own block
+    int longest;           // longest distance in plies found in the table
+    MappedFile file;       // the mapped file the values are in; empty for a table built here
 };
 
 extern const int tb_layout_count;      // number of endings covered
@@ -96,5 +98,7 @@ bool tb_decode(const TableLayout &layout, uint64_t index, TbPosition *pos);
 // The value a loaded table holds for a position of any colours, reading the
 // table in memory; false when no such table is loaded.
 bool tb_lookup(const TbPosition &raw, uint8_t *value);
-// Frees every table's values, marks all absent and sets tb_most_men to 0.
+// Frees (or unmaps) table number's values and marks it absent.
+void tb_release_table(int number);
+// Releases every table, marks all absent and sets tb_most_men to 0.
 void tb_release_all();

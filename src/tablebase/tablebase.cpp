@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 
+#include "position/endings.h"
 #include "position/position.h"
 #include "tablebase/file.h"
 #include "tablebase/index.h"
@@ -14,8 +15,8 @@ bool tables_enabled = true;
 void tablebase_init() {
     tb_release_all();
     for (int i = 0; i < tb_layout_count; ++i) {
-        tb_tables[i].state = tb_check_file(i);
-        if (tb_tables[i].state == table_found && tb_layouts[i].men > tb_most_men)
+        // mapped and checked once, here: a probe in a game never reads a file
+        if (tb_map_table(i) == table_loaded && tb_layouts[i].men > tb_most_men)
             tb_most_men = tb_layouts[i].men;
     }
     // a missing table counts when tables of as many men are there (the
@@ -47,7 +48,13 @@ void tablebase_init() {
 }
 
 bool tablebase_probe(int *dtm) {
-    if (!tables_enabled || tb_most_men == 0 || kept_castling_rights != 0) return false;
+    if (!tables_enabled) return false;
+    // a dead position is a draw by the rules: no file is needed for it
+    if (is_dead_position()) {
+        *dtm = 0;
+        return true;
+    }
+    if (tb_most_men == 0 || kept_castling_rights != 0) return false;
     int men = 0;
     for (int code = white_pawn; code <= black_bishop; ++code)
         men += std::popcount(piece_sets[code]);

@@ -100,7 +100,6 @@ int set_up_longest_mate(const char *ending) {
     const int number = tb_layout_by_name(ending);
     if (number < 0) return -1;
     const TableLayout &layout = tb_layouts[number];
-    if (tb_tables[number].state == table_found) tb_load_table(number);
     if (tb_tables[number].state != table_loaded) return -1;
     int longest = -1;
     uint64_t longest_index = 0;

@@ -108,7 +108,6 @@ void set_table_position(const TbPosition &pos) {
 // A random legal position of a table in memory, and its stored value.
 uint8_t random_position(int number, std::mt19937_64 &random, TbPosition *pos) {
     const TableLayout &layout = tb_layouts[number];
-    if (tb_tables[number].state == table_found) tb_load_table(number);
     EXPECT_EQ(tb_tables[number].state, table_loaded) << layout.name;
     if (tb_tables[number].state != table_loaded) return tb_unused;
     for (;;) {
@@ -335,7 +334,8 @@ TEST_F(TablebaseFiles, TheProbeAnswersForEitherColourAndOnlyWithoutCastling) {
     EXPECT_FALSE(tablebase_probe(&dtm));
     mark_moved({e1});
     EXPECT_TRUE(tablebase_probe(&dtm));
-    ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K2B", white));
+    // (K+B+B v K with bishops of both colours: not written, and not dead)
+    ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K1BB", white));
     mark_moved({e1, e8});
     EXPECT_FALSE(tablebase_probe(&dtm));
     ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K2R", white));
@@ -369,23 +369,38 @@ TEST_F(TablebaseFiles, DamagedAndMissingFilesAreReportedOnceAndNotUsed) {
     ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2R2", white));
     EXPECT_TRUE(tablebase_probe(&dtm));
     EXPECT_GT(dtm, 0);
-    // a table damaged after it was found is refused at its first probe, once
-    std::filesystem::resize_file("KNvK.ktb", 200);
-    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2N2", white));
+    // a table replaced after start-up by a cut copy (renamed over it, as
+    // another run of the generator would) is not read again: the probe
+    // answers from what start-up checked, and says nothing. (Windows refuses
+    // to replace a mapped file at all.) K+P v K: K+N v K is dead, a draw
+    // without any file.
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/P7/k1K5", white));
+    int before = 12345;
+    ASSERT_TRUE(tablebase_probe(&before));
+    std::error_code error;
+    std::filesystem::copy_file("KPvK.ktb", "cut.tmp", error);
+    ASSERT_FALSE(error) << error.message();
+    std::filesystem::resize_file("cut.tmp", 200);
+    std::filesystem::rename("cut.tmp", "KPvK.ktb", error);
+    const bool replaced = !error;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(tablebase_probe(&dtm));
-    EXPECT_FALSE(tablebase_probe(&dtm));
-    report = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
-    EXPECT_NE(report.find("KNvK.ktb"), std::string::npos) << report;
+    dtm = 12345;
+    EXPECT_TRUE(tablebase_probe(&dtm));
+    EXPECT_EQ(dtm, before);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // the next look at the folder finds it cut
+    report = init_tables();
+    EXPECT_NE(report.find(replaced ? "3 damaged" : "2 damaged"), std::string::npos) << report;
+    EXPECT_EQ(tablebase_probe(&dtm), !replaced);
     // none at all: an engine without tables, silently (start-up prints what
     // it always printed)
+    tb_release_all();
     for (const char *name : {"KRvK", "KNvK", "KPvK", "KRvKN", "KQvK"})
         std::filesystem::remove(std::string(name) + ".ktb");
     report = init_tables();
     EXPECT_EQ(report, "");
     EXPECT_EQ(tablebase_men(), 0);
-    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2N2", white));
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2R2", white));
     EXPECT_FALSE(tablebase_probe(&dtm));
 }
 
