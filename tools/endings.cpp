@@ -117,8 +117,8 @@ bool probe_tables = false;
 // drawn games by the last table verdict, from KetrilNR's side
 int drawn_won = 0, drawn_with_chances = 0, drawn_drawn = 0, drawn_lost = 0;
 
-void finish_game(Game *game, const std::string &result, const std::string &termination,
-                 int ketril, int round) {
+void finish_game(Game *game, const std::string &result, const std::string &termination, int ketril,
+                 int round) {
     if (probe_tables && result == "1/2-1/2" && ketril >= 0 && game->best[ketril] >= 0) {
         static const char *const words[4] = {"lost", "drawn", "drawn, KetrilNR the stronger side",
                                              "won"};
@@ -160,8 +160,10 @@ void play(Game *game, const char *san) {
     if (probe_tables && tablebase_probe(&dtm)) {
         for (int colour = black; colour <= white; ++colour) {
             int rank = 1;
-            if (dtm != 0) rank = (dtm > 0) == (side_to_move == colour) ? 3 : 0;
-            else if (stronger == colour) rank = 2;
+            if (dtm != 0)
+                rank = (dtm > 0) == (side_to_move == colour) ? 3 : 0;
+            else if (stronger == colour)
+                rank = 2;
             if (rank <= game->best[colour]) continue;
             game->best[colour] = rank;
             game->best_ending[colour] = name;
@@ -272,8 +274,9 @@ int main(int argc, char **argv) {
                     "stronger side %d, drawn %d, lost %d\n",
                     drawn_won, drawn_with_chances, drawn_drawn, drawn_lost);
     std::vector<std::pair<std::string, Count>> rows(counts.begin(), counts.end());
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto &a, const auto &b) { return a.second.reached > b.second.reached; });
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+        return a.second.reached > b.second.reached;
+    });
     std::printf("%d games\n%-12s %7s %7s %7s %7s %8s %s\n", games, "ending", "reached", "ended",
                 "drawn", "fifty", "plies", "table");
     for (const auto &[name, c] : rows)
