@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -68,7 +69,7 @@ void ignore_interrupt_signal() {
 
 // The file that a termination signal is to remove: its name, and whether it
 // is set (both written only while those signals are blocked).
-static char unique_file_name[256];
+static char unique_file_name[unique_file_name_size];
 static volatile sig_atomic_t unique_file_armed = 0;
 
 // The signals that end a run and remove its unique file first.
@@ -177,4 +178,39 @@ void *allocate_table_memory(uint64_t bytes) {
 
 void free_table_memory(void *memory) {
     std::free(memory);
+}
+
+MapOutcome map_regular_file(const char *name, MappedFile *file) {
+    *file = MappedFile{};
+    // the kind first, so that a FIFO or a device is not even opened
+    struct stat info {};
+    if (stat(name, &info) != 0) return errno == ENOENT ? map_absent : map_refused;
+    if (!S_ISREG(info.st_mode)) return map_refused;
+    // opened without blocking and checked again: the name may have been
+    // given to a FIFO between the two
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? map_absent : map_refused;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        close(fd);
+        return map_refused;
+    }
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (size > 0) {
+        void *bytes = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+        if (bytes == MAP_FAILED) {
+            close(fd);
+            return map_refused;
+        }
+        file->bytes = static_cast<const uint8_t *>(bytes);
+        file->size = size;
+    }
+    // the mapping keeps the file; the descriptor is not needed
+    close(fd);
+    return map_done;
+}
+
+void unmap_file(MappedFile *file) {
+    if (file->bytes != nullptr)
+        munmap(const_cast<uint8_t *>(file->bytes), static_cast<size_t>(file->size));
+    *file = MappedFile{};
 }

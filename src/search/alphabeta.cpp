@@ -16,6 +16,7 @@
 #include "position/repetition.h"
 #include "search/hash.h"
 #include "search/ordering.h"
+#include "search/rootmoves.h"
 #include "search/shared.h"
 #include "search/tables.h"
 #include "search/timing.h"
@@ -152,6 +153,8 @@ Move root_search(int depth) {
     Move best_move = no_move;
     bool searched = false;
     for (int i = next_move(scores, count); i >= 0; i = next_move(scores, count)) {
+        // a move the tables' plan leaves out is not searched at all
+        if (!root_move_allowed(list[i])) continue;
         make_move(list, i);
         prefetch_hash_slot();
         ply++;

@@ -15,6 +15,7 @@
 #include "search/alphabeta.h"
 #include "search/hash.h"
 #include "search/ordering.h"
+#include "search/rootmoves.h"
 #include "search/strong.h"
 #include "search/tables.h"
 #include "search/timing.h"
@@ -29,7 +30,7 @@ namespace {
 // The deepest iteration a search may reach when asked for max_depth: the
 // strong search goes past the design's 30 when no "sd" holds it there.
 int iteration_limit(int max_depth) {
-    if (search_choice == search_strong && max_depth >= max_iterations) return strong_max_iterations;
+    if (search_choice == search_strong && max_depth == max_iterations) return strong_max_iterations;
     return max_depth;
 }
 
@@ -79,6 +80,8 @@ Move iterate(int max_depth, bool timed) {
             if (move_time == 0 ? elapsed > 2.0 * time_for_move / 3.0 : elapsed >= time_for_move)
                 break;
         }
+        // a node budget spent: no further iteration (it would stop at once)
+        if (node_limit != 0 && node_count >= node_limit) break;
         const int saved_ep = ep_square;
         const Move move = root_iteration(iteration_depth);
         ep_square = saved_ep;
@@ -109,9 +112,11 @@ Move think() {
         std::printf("0 0 0 0 (Book move)\n");
         return book_move;
     }
-    // a position of the endgame tables: their move, no search
+    // a position of the endgame tables: their move, or a search among the
+    // moves that keep their value
     Move table_move = no_move;
-    if (table_root_move(&table_move)) {
+    if (plan_table_root(&table_move, false) == table_plays) {
+        clear_root_plan();
         last_think_score = root_score;
         last_think_searched = true;
         last_line_key = position_key;
@@ -128,7 +133,8 @@ Move think() {
     clear_search_tables();
     clock_disabled = false;
     const Move move = iterate(depth_limit, true);
-    last_think_score = previous_root_score;
+    last_think_score = root_plan.shows_table_score ? root_plan.shown_score : previous_root_score;
+    clear_root_plan();
     last_think_searched = true;
     if (moves_per_control != 0 && move_time == 0 && search_choice == search_design) {
         // settle the bank: what this move saved (or overran) carries over
@@ -147,6 +153,13 @@ Move search_fixed_depth(int depth) {
     clock_disabled = true;
     const Move move = iterate(depth, false);
     clock_disabled = false;
+    return move;
+}
+
+Move search_fixed_nodes(int64_t nodes) {
+    node_limit = nodes > 0 ? nodes : 1;
+    const Move move = search_fixed_depth(max_iterations);
+    node_limit = 0;
     return move;
 }
 
@@ -170,7 +183,11 @@ Move short_search(int centiseconds) {
     time_for_move = centiseconds;
     if (search_choice == search_strong) set_strong_limits(2 * centiseconds / 3, centiseconds);
     clear_search_tables();
-    const Move move = iterate(max_iterations, true);
+    Move table_move = no_move;
+    const Move move = plan_table_root(&table_move, false) == table_plays
+                          ? table_move
+                          : iterate(max_iterations, true);
+    clear_root_plan();
 
     node_count = nodes;
     qnode_count = qnodes;
@@ -195,7 +212,8 @@ bool open_finished = false;   // it has ended; nothing more to search
 int64_t open_nodes = 0;       // its node count so far
 int64_t open_qnodes = 0;      // its quiescence nodes so far
 WallTime open_start = {0, 0}; // when it started
-int open_root_moves = 0;      // legal moves of its root
+int open_root_moves = 0;      // legal moves of its root (those the tables allow)
+RootPlan open_plan;           // the tables' plan for its root
 
 // The number of legal moves of the current position.
 int count_legal_moves() {
@@ -229,6 +247,15 @@ void start_open_search() {
     open_root_moves = count_legal_moves();
     root_moves_searched = 0;
     clear_search_tables();
+    // the tables' plan, made once for the root (its look-ups leave the last
+    // think's node count alone)
+    const int64_t think_nodes = node_count;
+    Move unused = no_move;
+    plan_table_root(&unused, true);
+    node_count = think_nodes;
+    open_plan = root_plan;
+    clear_root_plan();
+    if (open_plan.restricted) open_root_moves = open_plan.count;
 }
 
 bool continue_open_search() {
@@ -246,6 +273,8 @@ bool continue_open_search() {
     clock_disabled = false;
     clock_unlimited = true;
     ply = 0;
+    root_plan = open_plan;
+    prepare_table_search();
 
     const int last_depth =
         iteration_limit(depth_limit < max_iterations ? depth_limit : max_iterations);
@@ -279,6 +308,7 @@ bool continue_open_search() {
     open_nodes = node_count;
     open_qnodes = qnode_count;
 
+    clear_root_plan();
     clock_unlimited = false;
     node_count = think_nodes;
     qnode_count = think_qnodes;

@@ -17,6 +17,11 @@ Move iterate(int max_depth, bool timed);
 // think without the book and the clock: the node counters are zeroed, the
 // tables cleared and depths 1 to depth searched (the bench's entry point).
 Move search_fixed_depth(int depth);
+// The same with a node budget instead of a depth: iterations up to the
+// deepest are searched until about nodes nodes are counted (the limit is
+// looked at with the clock, every few thousand nodes, from depth 4 on); the
+// last complete iteration's move. node_limit is 0 again afterwards.
+Move search_fixed_nodes(int64_t nodes);
 // A search without a clock (analysis, pondering): iterative deepening of the
 // current position up to depth_limit that stops as soon as input is waiting
 // (xboard mode) and can then go on from the iteration it was in. It keeps

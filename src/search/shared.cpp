@@ -8,6 +8,7 @@
 #include "position/notation.h"
 #include "position/position.h"
 #include "position/repetition.h"
+#include "search/rootmoves.h"
 
 int64_t node_count = 0;
 int64_t qnode_count = 0;
@@ -34,7 +35,12 @@ Move pv_table[max_ply][max_ply];
 int pv_length[max_ply];
 
 void print_thinking(int score) {
-    print_thinking_with(score, nullptr);
+    // a root the tables hold: their verdict named, and their score where it is sure
+    if (root_plan.note[0] != '\0')
+        print_thinking_with(root_plan.shows_table_score ? root_plan.shown_score : score,
+                            root_plan.note);
+    else
+        print_thinking_with(score, nullptr);
 }
 
 void print_thinking_with(int score, const char *note) {

@@ -10,6 +10,7 @@ int move_time = 0;
 bool may_extend_time = false;
 bool clock_disabled = false;
 bool clock_unlimited = false;
+int64_t node_limit = 0;
 
 void allocate_time() {
     if (move_time > 0) {
@@ -75,6 +76,10 @@ int moves_to_go() {
 }
 
 void check_time() {
+    if (node_limit != 0 && node_count >= node_limit) {
+        stop_search = true;
+        return;
+    }
     if (clock_disabled) return;
     const int64_t elapsed = clock_unlimited ? 0 : elapsed_centiseconds(start_time, get_wall_time());
     if (!clock_unlimited && elapsed >= time_for_move) {
