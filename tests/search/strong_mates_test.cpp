@@ -1,7 +1,11 @@
 // The strong search finds the quickest mates of small nightrider endings
 // without the endgame tables: positions whose distance to mate the tables
 // gave (tests/data/mates.tsv), mates in 2 to 5 moves and mates suffered in
-// 2 to 4, each searched to a fixed depth a little past the mate.
+// 2 to 4, each searched to a fixed depth well past the mate: reductions and
+// pruning let a selective search see a short mate some plies later than a
+// full-width one does (a mate in 5 plies of K+R+N v K comes at depth 14).
+// Endings of many kinds: queen, rook, two nightriders, bishop and
+// nightrider, against a bare king or a defender.
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -50,7 +54,7 @@ TEST_F(StrongMates, FindsTheQuickestMateOfEachPosition) {
         SetUpPosition position;
         ASSERT_TRUE(read_fen(c.fen.c_str(), &position)) << c.fen;
         set_up_fen_position(position);
-        const Move move = search_fixed_depth(std::abs(c.plies) + 10);
+        const Move move = search_fixed_depth(std::abs(c.plies) + 16);
         // a mate in n plies scores mate_value - 1 - n at the root (ply 1)
         const int expected = c.plies > 0 ? mate_value - 1 - c.plies : -(mate_value - 1 + c.plies);
         EXPECT_EQ(previous_root_score, expected) << c.fen;

@@ -88,7 +88,8 @@ class StrongEngine {
         const long deadline = millisecond_clock() + timeout_ms;
         std::string line;
         while (millisecond_clock() < deadline) {
-            if (!read_engine_line(&engine_, &line, static_cast<int>(deadline - millisecond_clock())))
+            if (!read_engine_line(&engine_, &line,
+                                  static_cast<int>(deadline - millisecond_clock())))
                 continue;
             lines.push_back(line);
             if (line.rfind(prefix, 0) == 0) return lines;
@@ -142,7 +143,7 @@ std::string move_of(const std::vector<std::string> &lines) {
     return lines.back().substr(5);
 }
 
-TEST(CliStrong, AGameWithPonderHintMoveNowTakeBacksAndAMate) {
+TEST(CliStrongSession, AGameWithPonderHintMoveNowTakeBacksAndAMate) {
     StrongEngine engine;
     ASSERT_TRUE(engine.started());
     // the XBoard option that chooses the search, shown as chosen
@@ -228,7 +229,7 @@ TEST(CliStrong, AGameWithPonderHintMoveNowTakeBacksAndAMate) {
     EXPECT_EQ(engine.transcript().find("Error"), std::string::npos);
 }
 
-TEST(CliStrong, AnalysisFollowsMovesTakeBacksAndSetUps) {
+TEST(CliStrongSession, AnalysisFollowsMovesTakeBacksAndSetUps) {
     StrongEngine engine;
     ASSERT_TRUE(engine.started());
     Game game;
@@ -286,7 +287,7 @@ TEST(CliStrong, AnalysisFollowsMovesTakeBacksAndSetUps) {
     EXPECT_EQ(engine.transcript().find("Illegal move"), std::string::npos);
 }
 
-TEST(CliStrong, AtTheConsoleItAnswersAMoveWithThinking) {
+TEST(CliStrongSession, AtTheConsoleItAnswersAMoveWithThinking) {
     ProcessOptions options;
     options.arguments = {"-search", "strong"};
     options.input = "level 0 0:05 0\ne2e4\n";
