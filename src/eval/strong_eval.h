@@ -84,7 +84,7 @@ int strong_eval_phase();
 void strong_eval_features(int *counts);
 
 // The strong evaluation of the current position, centipawns for the side to
-// move.
+// move; the last values are kept by position key.
 int strong_evaluate();
-// The same from white's point of view, for the tuner and the tests.
+// The same from white's point of view, worked out afresh (no cache).
 int strong_evaluate_white();
