@@ -213,10 +213,14 @@ format-check:
 	./scripts/check-format
 
 # Windows (x86-64), cross-built with Debian's mingw-w64 into $(WINDOWS_DIR):
-# ketril.exe, linked statically, the tests' own launcher pipe_host.exe and
-# bench/ketril_train.exe (the bench positions, perft and a self-play game,
-# each count checked). make windows-dist packs ketril.exe with the book built
-# from the shipped games and a text on running it in WinBoard.
+# ketril.exe and the table generator ketril_tbgen.exe, linked statically, the
+# tests' own launcher pipe_host.exe and bench/ketril_train.exe (the bench
+# positions, perft and a self-play game, each count checked). make
+# windows-dist packs ketril.exe and ketril_tbgen.exe with the book built from
+# the shipped games and a text on running them (doc/windows.txt). TABLES=1
+# also builds the three- and four-man tables (with the Linux generator: the
+# files are the same on every system) into $(WINDOWS_DIR)/tables and packs
+# them into a second zip, whose folder unpacks beside ketril.exe.
 WINDOWS_DIR ?= build-windows
 WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
 VERSION := $(shell sed -n 's/^project.KetrilNR VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -227,33 +231,54 @@ windows:
 	  -DKETRIL_BUILD_TESTS=OFF -DKETRIL_BUILD_BENCH=ON
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
+TABLES ?= 0
 windows-dist: windows book
 	@./scripts/install-deps zip
-	rm -rf $(WINDOWS_DIR)/$(WINDOWS_DIST) $(WINDOWS_DIR)/$(WINDOWS_DIST).zip
+	rm -rf $(WINDOWS_DIR)/$(WINDOWS_DIST) $(WINDOWS_DIR)/$(WINDOWS_DIST).zip \
+	  $(WINDOWS_DIR)/$(WINDOWS_DIST)-tables.zip
 	mkdir -p $(WINDOWS_DIR)/$(WINDOWS_DIST)
-	cp $(WINDOWS_DIR)/ketril.exe $(BUILD_DIR)/ketril.obk $(WINDOWS_DIR)/$(WINDOWS_DIST)/
+	cp $(WINDOWS_DIR)/ketril.exe $(WINDOWS_DIR)/ketril_tbgen.exe $(BUILD_DIR)/ketril.obk \
+	  $(WINDOWS_DIR)/$(WINDOWS_DIST)/
 	sed 's/$$/\r/' doc/windows.txt > $(WINDOWS_DIR)/$(WINDOWS_DIST)/README.txt
 	cd $(WINDOWS_DIR) && zip -q -r -X $(WINDOWS_DIST).zip $(WINDOWS_DIST)
 	@echo "$(WINDOWS_DIR)/$(WINDOWS_DIST).zip"
+ifeq ($(TABLES),1)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ketril_tbgen
+	@mkdir -p $(WINDOWS_DIR)/tables
+	@cd $(WINDOWS_DIR)/tables && if [ -f tables.stamp ] && [ tables.stamp -nt $(CURDIR)/$(BUILD_DIR)/ketril_tbgen ] \
+	    && [ "$$(ls *.ktb 2>/dev/null | wc -l)" = "$$($(CURDIR)/$(BUILD_DIR)/ketril_tbgen -count 4)" ]; then \
+	  echo "The tables in $(WINDOWS_DIR)/tables are up to date."; \
+	else \
+	  rm -f tables.stamp && $(CURDIR)/$(BUILD_DIR)/ketril_tbgen -j $(TABLEBASE_JOBS) -men 4 && touch tables.stamp; \
+	fi
+	rm -rf $(WINDOWS_DIR)/tables-zip && mkdir -p $(WINDOWS_DIR)/tables-zip/$(WINDOWS_DIST)
+	cp $(WINDOWS_DIR)/tables/*.ktb $(WINDOWS_DIR)/tables-zip/$(WINDOWS_DIST)/
+	cd $(WINDOWS_DIR)/tables-zip && zip -q -r -X ../$(WINDOWS_DIST)-tables.zip $(WINDOWS_DIST)
+	rm -rf $(WINDOWS_DIR)/tables-zip
+	@echo "$(WINDOWS_DIR)/$(WINDOWS_DIST)-tables.zip"
+endif
 
 # The black-box tests (label blackbox: every test that runs the real program)
 # once more, against the Windows build under Wine: KETRIL_UNDER_TEST makes the
 # Linux test programs start `wine pipe_host.exe ketril.exe` instead of ketril.
 # pipe_host gives ketril.exe the pipes of Windows' own that WinBoard gives it
-# (see tests/windows/pipe_host.cpp). The Wine prefix is made once, before the
-# tests run in parallel, in $(WINE_PREFIX).
+# (see tests/windows/pipe_host.cpp). Then the training run, and
+# tests/windows/check-tbgen: ketril_tbgen.exe builds a small table, the same
+# bytes as the Linux generator's, and ketril.exe plays from it. The Wine
+# prefix is made once, before the tests run in parallel, in $(WINE_PREFIX).
 WINE_PREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine
 WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINDOWS_UNDER_TEST = wine $(CURDIR)/$(WINDOWS_DIR)/tests/windows/pipe_host.exe $(CURDIR)/$(WINDOWS_DIR)/ketril.exe
 test-windows: build windows
 	@./scripts/install-deps wine wine64
-	tests/windows/check-dlls $(WINDOWS_DIR)/ketril.exe $(WINDOWS_DIR)/tests/windows/pipe_host.exe \
-	  $(WINDOWS_DIR)/bench/ketril_train.exe
+	tests/windows/check-dlls $(WINDOWS_DIR)/ketril.exe $(WINDOWS_DIR)/ketril_tbgen.exe \
+	  $(WINDOWS_DIR)/tests/windows/pipe_host.exe $(WINDOWS_DIR)/bench/ketril_train.exe
 	$(WINE_ENV) timeout 600 wineboot -i
 	$(WINE_ENV) timeout 600 wineserver -w
 	cd $(BUILD_DIR) && $(WINE_ENV) KETRIL_UNDER_TEST="$(WINDOWS_UNDER_TEST)" \
 	  ctest -j $(JOBS) -L blackbox --output-on-failure
 	cd $(WINDOWS_DIR) && $(WINE_ENV) timeout 600 wine bench/ketril_train.exe
+	$(WINE_ENV) tests/windows/check-tbgen $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
 	$(MAKE) --no-print-directory test-windows-unit
 	$(MAKE) --no-print-directory test-windows-integration
 

@@ -42,3 +42,21 @@ extern int pv_length[max_ply];
 void print_thinking(int score);
 // The same line with a note after the moves ("(Table: draw)").
 void print_thinking_with(int score, const char *note);
+
+// Which search a think, an analysis or a hint runs: the design's (the
+// default) or the strong one ("-search", the "Search" option).
+enum SearchChoice : int {
+    search_design = 0,
+    search_strong = 1,
+};
+extern int search_choice;
+
+// The game-end rules of the root, for every search. Before the moves: a
+// threefold repetition or a dead position ends the game (game_result set,
+// root_score 0, no line); true then.
+bool root_game_already_over();
+// After the moves, from whether a legal move was searched, whether the side
+// to move stands in check, the best score and move: checkmate or stalemate
+// when there was no legal move, the fifty-move rule (no move then), and the
+// flag of a move that mates at once. Returns the move to play.
+Move finish_root_search(bool searched, bool in_check, int best, Move best_move);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 
+#include "position/endings.h"
 #include "position/position.h"
 #include "tablebase/file.h"
 #include "tablebase/index.h"
@@ -45,7 +46,13 @@ void tablebase_init() {
 }
 
 bool tablebase_probe(int *dtm) {
-    if (!tables_enabled || tb_most_men == 0 || kept_castling_rights != 0) return false;
+    if (!tables_enabled) return false;
+    // a dead position is a draw by the rules: no file is needed for it
+    if (is_dead_position()) {
+        *dtm = 0;
+        return true;
+    }
+    if (tb_most_men == 0 || kept_castling_rights != 0) return false;
     int men = 0;
     for (int code = white_pawn; code <= black_bishop; ++code)
         men += std::popcount(piece_sets[code]);

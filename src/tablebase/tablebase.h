@@ -30,8 +30,9 @@ extern bool tables_enabled; // false: no table is probed anywhere (-tables off)
 // renamed over a mapped one later is not seen until the next call. Calling it
 // again drops what was mapped and looks afresh.
 void tablebase_init();
-// The global position's value when tables_enabled, the position has no
-// castling rights and a loaded table holds its material: true, and *dtm from
+// The global position's value when tables_enabled and either the position is
+// dead (is_dead_position: a draw, *dtm 0, with or without a file for it) or
+// it has no castling rights and a loaded table holds its material: true, and *dtm from
 // the side to move's view: > 0 it mates in *dtm plies (odd), < 0 it is mated
 // in -*dtm plies (even, 2 or more), tablebase_checkmated it is checkmated
 // now, 0 a draw. False (and *dtm untouched) otherwise. The en-passant square

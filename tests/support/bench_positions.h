@@ -49,15 +49,23 @@ constexpr int bench_hash_size = 8;
 // The stored figures: node totals at the test depths and at the full depths.
 constexpr const char *signature_file = KETRIL_SOURCE_DIR "/tests/data/signature.txt";
 struct Signature {
-    int64_t reduced;     // signature test
-    int64_t full;        // benchmark
-    int64_t tables = -1; // signature test with the tests' endgame tables on
+    int64_t reduced;      // signature test
+    int64_t full;         // benchmark
+    int64_t tables = -1;  // signature test with the tests' endgame tables on
+    int64_t checked = -1; // strong search: the shallow depths of the sanitizer build
 };
 
-// Reads the "reduced N", "full N" and "tables N" lines of signature_file
+// The strong search's signature (-search strong): the same positions at
+// depths of its own, stored in a file of its own.
+constexpr const char *strong_signature_file = KETRIL_SOURCE_DIR "/tests/data/strong_signature.txt";
+constexpr int strong_full_depths[] = {18, 18, 18, 20}; // make bench
+constexpr int strong_test_depths[] = {14, 14, 14, 16}; // ctest StrongSignature
+constexpr int strong_checked_depths[] = {9, 9, 9, 10}; // ctest in the sanitizer build
+
+// Reads the "reduced N", "full N", "tables N" and "checked N" lines of a signature file
 // (lines starting with # are comments); false when reduced or full is missing.
-inline bool read_signature(Signature *signature) {
-    std::FILE *file = std::fopen(signature_file, "r");
+inline bool read_signature_from(const char *path, Signature *signature) {
+    std::FILE *file = std::fopen(path, "r");
     if (file == nullptr) return false;
     bool have_reduced = false, have_full = false;
     char line[256];
@@ -71,10 +79,15 @@ inline bool read_signature(Signature *signature) {
             have_full = true;
         } else if (std::sscanf(line, "tables %lld", &value) == 1) {
             signature->tables = value;
+        } else if (std::sscanf(line, "checked %lld", &value) == 1) {
+            signature->checked = value;
         }
     }
     std::fclose(file);
     return have_reduced && have_full;
+}
+inline bool read_signature(Signature *signature) {
+    return read_signature_from(signature_file, signature);
 }
 
 // New game, then the moves of the position as game moves; false (with a

@@ -332,7 +332,8 @@ TEST_F(TablebaseFiles, TheProbeAnswersForEitherColourAndOnlyWithoutCastling) {
     EXPECT_FALSE(tablebase_probe(&dtm));
     mark_moved({e1});
     EXPECT_TRUE(tablebase_probe(&dtm));
-    ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K2B", white));
+    // (K+B+B v K with bishops of both colours: not written, and not dead)
+    ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K1BB", white));
     mark_moved({e1, e8});
     EXPECT_FALSE(tablebase_probe(&dtm));
     ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K2R", white));
@@ -369,18 +370,21 @@ TEST_F(TablebaseFiles, DamagedAndMissingFilesAreReportedOnceAndNotUsed) {
     // a table replaced after start-up by a cut copy (renamed over it, as
     // another run of the generator would) is not read again: the probe
     // answers from what start-up checked, and says nothing. (Windows refuses
-    // to replace a mapped file at all.)
+    // to replace a mapped file at all.) K+P v K: K+N v K is dead, a draw
+    // without any file.
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/P7/k1K5", white));
+    int before = 12345;
+    ASSERT_TRUE(tablebase_probe(&before));
     std::error_code error;
-    std::filesystem::copy_file("KNvK.ktb", "cut.tmp", error);
+    std::filesystem::copy_file("KPvK.ktb", "cut.tmp", error);
     ASSERT_FALSE(error) << error.message();
     std::filesystem::resize_file("cut.tmp", 200);
-    std::filesystem::rename("cut.tmp", "KNvK.ktb", error);
+    std::filesystem::rename("cut.tmp", "KPvK.ktb", error);
     const bool replaced = !error;
-    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2N2", white));
     testing::internal::CaptureStderr();
-    dtm = 1;
+    dtm = 12345;
     EXPECT_TRUE(tablebase_probe(&dtm));
-    EXPECT_EQ(dtm, 0);
+    EXPECT_EQ(dtm, before);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     // the next look at the folder finds it cut
     report = init_tables();
@@ -394,6 +398,6 @@ TEST_F(TablebaseFiles, DamagedAndMissingFilesAreReportedOnceAndNotUsed) {
     report = init_tables();
     EXPECT_EQ(report, "");
     EXPECT_EQ(tablebase_men(), 0);
-    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2N2", white));
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2R2", white));
     EXPECT_FALSE(tablebase_probe(&dtm));
 }
