@@ -224,14 +224,28 @@ constexpr PieceWeights build_piece_weights() {
 }
 constexpr PieceWeights piece_weights = build_piece_weights();
 
+// The weights in use: the fitted ones, less any group left out.
+struct Weights {
+    int16_t w[strong_feature_count][2];
+};
+constexpr Weights build_fitted_weights() {
+    Weights t{};
+    for (int f = 0; f < strong_feature_count; ++f)
+        for (int phase = 0; phase < 2; ++phase)
+            t.w[f][phase] = strong_weights[f][phase];
+    return t;
+}
+constexpr Weights fitted_weights = build_fitted_weights();
+Weights active = fitted_weights;
+
 // Adds the weights of the counts.
 struct WeightSink {
     static constexpr bool sums = true;
     int mg = 0;
     int eg = 0;
     void add(int feature, int value) {
-        mg += strong_weights[feature][0] * value;
-        eg += strong_weights[feature][1] * value;
+        mg += active.w[feature][0] * value;
+        eg += active.w[feature][1] * value;
     }
     // a piece of kind on relative bit b, of the colour whose sign is s
     void piece(int kind, int b, int s) {
@@ -566,6 +580,35 @@ int strong_evaluate_white() {
     WeightSink sink;
     extract(sink);
     return blend(sink.mg, sink.eg);
+}
+
+void strong_eval_leave_out(uint32_t groups) {
+    static uint32_t left_out = 0;
+    if (groups == left_out) return;
+    left_out = groups;
+    active = fitted_weights;
+    struct Range {
+        uint32_t group;
+        int first;
+        int end;
+    };
+    static const Range ranges[] = {
+        {eval_group_mobility, sf_mobility_knight, sf_king_attack},
+        {eval_group_king, sf_king_attack, sf_threat_to_move},
+        {eval_group_king, sf_shelter_own, sf_castling_rights},
+        {eval_group_threats, sf_threat_to_move, sf_bishop_pair},
+        {eval_group_passed, sf_passed_rank, sf_mobility_knight},
+    };
+    for (const Range &r : ranges)
+        if (groups & r.group)
+            for (int f = r.first; f < r.end; ++f)
+                active.w[f][0] = active.w[f][1] = 0;
+    // values worked out with the old weights are gone (no pawn set has
+    // every bit, so such an entry never matches)
+    for (PawnEntry &e : pawn_cache)
+        e.white = e.black = ~Bits{0};
+    for (EvalEntry &e : eval_cache)
+        e.filled = 0;
 }
 
 int strong_evaluate() {
