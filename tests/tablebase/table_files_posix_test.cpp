@@ -210,7 +210,7 @@ TEST_F(GeneratorFiles, KilledWhileRewritingASetItLeavesEveryOldTableWhole) {
     }
     tb_release_all();
     const std::map<std::string, std::string> old_set = folder_files();
-    ASSERT_EQ(old_set.size(), 6u); // and the five three-man tables
+    ASSERT_EQ(old_set.size(), 3u); // and KRvK, KNvK, which its captures lead into
     ASSERT_GT(old_set.at("KRvKN.ktb").size(), 5000000u);
 
     for (int signal_number : {SIGTERM, SIGKILL}) {
