@@ -201,7 +201,7 @@ TEST_F(GeneratorFiles, KilledWhileRewritingASetItLeavesEveryOldTableWhole) {
                                                 "-o", directory, "KRvKN"};
     // the set as the generator writes it, built here (without its checks)
     init_hash_keys();
-    for (const char *name : {"KQvK", "KRvK", "KBvK", "KNvK", "KPvK", "KRvKN"}) {
+    for (const char *name : {"KRvK", "KNvK", "KRvKN"}) {
         const int number = tb_layout_by_name(name);
         TableFigures figures{};
         ASSERT_TRUE(tb_generate(number, 2, &figures)) << name;
