@@ -94,20 +94,24 @@ book: $(BUILD_DIR)/Makefile
 # The endgame tables (*.ktb) into the build directory, where `make run`
 # starts the engine: every ending of three and four men (pawnless, and with
 # one pawn), built by retrograde analysis and checked position by position.
-# TABLEBASE_MEN=5 adds the five-man tables. They are built again only when
-# the generator changed or a table is missing (tablebases.stamp records the
-# last complete run).
-TABLEBASE_MEN  ?= 4
-TABLEBASE_JOBS ?= $(JOBS)
+# TABLEBASE_MEN=5 adds the five-man table KNNvKR; TABLEBASE_ENDINGS names
+# larger five-man endings to add (README: which, and what each costs), e.g.
+# TABLEBASE_ENDINGS="KRPvKN KNPvKR", with the ones they lead into. They are
+# built again only when the generator changed or a table is missing
+# (tablebases.stamp records the last complete run).
+TABLEBASE_MEN     ?= 4
+TABLEBASE_ENDINGS ?=
+TABLEBASE_JOBS    ?= $(JOBS)
 tablebases: $(BUILD_DIR)/Makefile
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ketril_tbgen
 	@cd $(BUILD_DIR) && if [ -f tablebases.stamp ] && [ tablebases.stamp -nt ketril_tbgen ] \
-	    && [ "$$(cat tablebases.stamp)" = "$(TABLEBASE_MEN)" ] \
-	    && [ "$$(ls *.ktb 2>/dev/null | wc -l)" = "$$(./ketril_tbgen -count $(TABLEBASE_MEN))" ]; then \
+	    && [ "$$(cat tablebases.stamp)" = "$(TABLEBASE_MEN) $(TABLEBASE_ENDINGS)" ] \
+	    && [ "$$(ls *.ktb 2>/dev/null | wc -l)" -ge "$$(./ketril_tbgen -count $(TABLEBASE_MEN))" ] \
+	    && [ -z "$$(for e in $(TABLEBASE_ENDINGS); do [ -f $$e.ktb ] || echo $$e; done)" ]; then \
 	  echo "The tables in $(BUILD_DIR) are up to date."; \
 	else \
-	  rm -f tablebases.stamp && ./ketril_tbgen -j $(TABLEBASE_JOBS) -men $(TABLEBASE_MEN) \
-	    && echo $(TABLEBASE_MEN) > tablebases.stamp; \
+	  rm -f tablebases.stamp && ./ketril_tbgen -j $(TABLEBASE_JOBS) -men $(TABLEBASE_MEN) $(TABLEBASE_ENDINGS) \
+	    && echo "$(TABLEBASE_MEN) $(TABLEBASE_ENDINGS)" > tablebases.stamp; \
 	fi
 
 # Robustness. make fuzz: every fuzz target (libFuzzer, AddressSanitizer and

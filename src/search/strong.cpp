@@ -642,25 +642,26 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
             continue;
         }
         const bool killer_or_counter = scores[i] >= order_counter && scores[i] < order_good_capture;
-        if (quiet && skip_quiets && !killer_or_counter) continue;
-
-        // pruning at low depth, once a move keeps the side from being mated
-        if (best > -mate_threshold && has_pieces()) {
+        // Pruning at low depth, once a move keeps the side from being mated.
+        // A quiet move is pruned only when it does not give check, which
+        // shows once it is made.
+        bool prune_unless_check = quiet && skip_quiets && !killer_or_counter;
+        if (best > -mate_threshold && has_pieces() && !prune_unless_check) {
             const int reduction = lmr_table[std::min(depth, 63)][std::min(move_count + 1, 63)];
             const int lmr_depth = std::max(0, depth - 1 - reduction);
             if (quiet) {
                 if (strong_uses(method_lmp) && move_count >= lmp_limit && !in_check) {
                     skip_quiets = true;
-                    if (!killer_or_counter) continue;
+                    if (!killer_or_counter) prune_unless_check = true;
                 }
                 if (strong_uses(method_fut) && !in_check && lmr_depth <= 7 &&
                     eval + 120 + 110 * lmr_depth <= alpha && !killer_or_counter)
-                    continue;
+                    prune_unless_check = true;
                 // a quiet move onto a square the other side attacks may lose the piece
-                if (strong_uses(method_seequiet) && lmr_depth <= 7 &&
+                if (!prune_unless_check && strong_uses(method_seequiet) && lmr_depth <= 7 &&
                     is_attacked(move.to, side_to_move ^ 1) &&
                     !see_ge(move, -30 * lmr_depth * lmr_depth))
-                    continue;
+                    prune_unless_check = true;
             } else if (strong_uses(method_seequiet) && depth <= 6 && !see_ge(move, -150 * depth)) {
                 continue;
             }
@@ -679,9 +680,16 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
             ep_square = saved_ep;
             continue;
         }
+        const bool check = gives_check(move);
+        if (prune_unless_check && !check) {
+            ply--;
+            unmake_move(list, i);
+            position_key = saved_key;
+            ep_square = saved_ep;
+            continue;
+        }
         node_count++;
         ++move_count;
-        const bool check = gives_check(move);
         stack[ply - 1].moved_piece = board[move.to];
         stack[ply - 1].moved_to = sq(move.to);
         stack[ply - 1].null_played = false;
@@ -825,12 +833,13 @@ void prepare_root_moves() {
                 std::rotate(root_moves, root_moves + i, root_moves + i + 1);
                 break;
             }
-    // the others by the static exchange of their captures
-    std::stable_sort(root_moves + 1, root_moves + root_move_count,
-                     [](const RootMove &a, const RootMove &b) {
-                         return capture_score(a.move) * (a.move.captured != empty) >
-                                capture_score(b.move) * (b.move.captured != empty);
-                     });
+    // the others by the value of what they take
+    if (root_move_count > 2)
+        std::stable_sort(root_moves + 1, root_moves + root_move_count,
+                         [](const RootMove &a, const RootMove &b) {
+                             return capture_score(a.move) * (a.move.captured != empty) >
+                                    capture_score(b.move) * (b.move.captured != empty);
+                         });
 }
 
 // One search of the root with the window alpha..beta. Returns the best

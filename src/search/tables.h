@@ -31,7 +31,10 @@ constexpr int table_mate_fifty_limit = 100;
 // outside endings.
 inline bool table_score(int *score) {
     if (non_pawn_count + 2 > table_men) return false;
-    if (is_dead_position()) {
+    // with a pawn on the board no position is dead (and pawn endings pass
+    // the first test at every node)
+    const bool pawns = (piece_sets[white_pawn] | piece_sets[black_pawn]) != 0;
+    if (!pawns && is_dead_position()) {
         *score = 0;
         return true;
     }
