@@ -14,7 +14,7 @@
 constexpr int strong_max_iterations = 120;
 // Deepest ply the strong search reaches (extensions included); its per-ply
 // tables are sized for it, well inside max_ply.
-constexpr int strong_max_ply = 240;
+constexpr int strong_max_ply = 128;
 
 // The methods of the strong search that "-strong-without" switches off, one
 // bit each, for testing what each is worth in games.
