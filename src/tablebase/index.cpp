@@ -418,6 +418,11 @@ bool tb_lookup(const TbPosition &raw, uint8_t *value) {
     const TableSlot &slot = tb_tables[number];
     if (slot.state != table_loaded) return false;
     *value = slot.values[tb_index(tb_layouts[number], pos)];
+    // the file cut short under the engine: no answer from it any more
+    if (mapping_lost(slot.file)) {
+        tb_drop_lost_table(number);
+        return false;
+    }
     return true;
 }
 
