@@ -37,6 +37,11 @@ enum StrongMethod : uint32_t {
     method_counter = 1u << 15,  // counter-move in the ordering
     method_conthist = 1u << 16, // continuation history in the ordering
     method_eval = 1u << 17,     // the strong search's own evaluation (the design's without it)
+    // groups of terms of that evaluation (eval/strong_eval.h), left out one by one
+    method_eval_mobility = 1u << 18, // mobility
+    method_eval_king = 1u << 19,     // king attacks and danger, shelter and storms
+    method_eval_threats = 1u << 20,  // threats
+    method_eval_passed = 1u << 21,   // passed pawns
 };
 
 // One switchable method: its short name and its bit.
