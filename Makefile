@@ -137,7 +137,7 @@ soak: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target ketril ketril_robustness_tests
 	cd $(SANITIZE_DIR) && KETRIL_SOAK_GAMES=$(SOAK_GAMES) KETRIL_SOAK_WORKERS=$(SOAK_WORKERS) \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ./tests/ketril_robustness_tests --gtest_filter='Soak.*'
+	  ./tests/ketril_robustness_tests --gtest_filter='*Soak.*'
 
 valgrind: deps
 	@./scripts/install-deps valgrind
