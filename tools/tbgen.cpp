@@ -17,8 +17,11 @@
 // it could not write are named at the end (the exit status is then 1).
 //
 // Without endings it builds every ending of at most n men (default 4; 5
-// adds the five-man tables), smaller ones first; with endings ("KRvKN") it
-// builds those and, first, the smaller ones they lead into. Each table is
+// adds the five-man table KNNvKR), smaller ones first; with endings
+// ("KRvKN") it builds those and, first, the ones their captures and
+// promotions lead into, and with -men as well every ending of at most n men
+// besides. The large five-man tables (KRPvKN and the others marked optional
+// in tablebase/index.cpp) are built only when named. Each table is
 // checked position by position with the generator's own moves and, on
 // `samples` positions spread over it, with the library's move generation.
 #include <cerrno>
@@ -38,12 +41,6 @@
 #include "tablebase/index.h"
 
 namespace {
-
-// Whether table a's captures or promotions can lead into table b: b has
-// fewer men, or as many and no pawn while a has one.
-bool leads_into(const TableLayout &a, const TableLayout &b) {
-    return b.men < a.men || (b.men == a.men && a.pawn && !b.pawn);
-}
 
 // Reads a whole number from lowest to highest out of text into *value; false
 // (and a line on standard error naming the switch) when text is anything else.
@@ -68,6 +65,7 @@ int main(int argc, char **argv) {
     int threads = static_cast<int>(std::thread::hardware_concurrency());
     if (threads < 1) threads = 1;
     int most_men = 4;
+    bool men_given = false;
     uint64_t samples = 50000;
     std::vector<bool> wanted(tb_layout_count, false);
     bool named = false;
@@ -81,12 +79,13 @@ int main(int argc, char **argv) {
         } else if (std::strcmp(argv[i], "-men") == 0 && i + 1 < argc) {
             if (!read_number("-men", argv[++i], 3, tb_max_men, &number)) return 1;
             most_men = static_cast<int>(number);
+            men_given = true;
         } else if (std::strcmp(argv[i], "-count") == 0 && i + 1 < argc) {
             // the number of tables of at most that many men
             if (!read_number("-count", argv[++i], 0, tb_max_men, &number)) return 1;
             int count = 0;
             for (int j = 0; j < tb_layout_count; ++j)
-                count += tb_layouts[j].men <= number;
+                count += tb_layouts[j].men <= number && !tb_layouts[j].optional;
             std::printf("%d\n", count);
             return 0;
         } else if (std::strcmp(argv[i], "-samples") == 0 && i + 1 < argc) {
@@ -112,13 +111,16 @@ int main(int argc, char **argv) {
     ignore_file_size_signal();
     init_hash_keys();
     new_game();
-    // what the wanted tables need, smaller ones first
+    // the wanted tables and what their captures and promotions lead into,
+    // which come before them in the list
     for (int i = tb_layout_count - 1; i >= 0; --i) {
-        if (!named) wanted[i] = tb_layouts[i].men <= most_men;
+        if ((!named || men_given) && tb_layouts[i].men <= most_men && !tb_layouts[i].optional)
+            wanted[i] = true;
         if (!wanted[i]) continue;
-        for (int j = 0; j < tb_layout_count; ++j)
-            if (leads_into(tb_layouts[i], tb_layouts[j]) && tb_layouts[j].men >= 3)
-                wanted[j] = true;
+        std::vector<int> successors(tb_layout_count);
+        int count = tb_successors(i, successors.data());
+        for (int k = 0; k < count; ++k)
+            wanted[successors[k]] = true;
     }
     std::printf("%-8s %12s %12s %8s %8s %8s %8s %8s %7s %8s %9s %8s\n", "ending", "positions",
                 "file bytes", "win wtm", "draw wtm", "capture", "capwin", "mate wtm", "longest",
@@ -167,6 +169,19 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "Couldn't write %s/%s.ktb!\n", folder, layout.name);
             unwritten.push_back(i);
             status = 1;
+        }
+        // the tables no table still to come leads into leave memory: the
+        // large five-man ones would not all fit at once
+        for (int j = 0; j <= i; ++j) {
+            bool needed = false;
+            for (int k = i + 1; k < tb_layout_count && !needed; ++k) {
+                if (!wanted[k]) continue;
+                std::vector<int> successors(tb_layout_count);
+                int count = tb_successors(k, successors.data());
+                for (int s = 0; s < count; ++s)
+                    needed = needed || successors[s] == j;
+            }
+            if (!needed && tb_tables[j].values != nullptr) tb_release_table(j);
         }
     }
     std::printf("all tables: %.1f s with %d threads\n",

@@ -70,14 +70,17 @@ void free_table_memory(void *memory);
 
 // A file mapped into memory for reading: its bytes (nullptr when it is
 // empty) and their number. The mapping stays valid until unmap_file, however
-// the file is renamed, replaced or removed meanwhile (on Windows no other
-// process can shorten a mapped file; on POSIX one that cuts the file short in
-// place, instead of writing a new one and renaming it over, takes away the
-// bytes beyond the new end).
+// the file is renamed, replaced or removed meanwhile. On Windows no other
+// process can shorten a mapped file. On POSIX one can cut it short in place
+// (instead of writing a new file and renaming it over): a page beyond the new
+// end then reads as mapped_file_lost_byte everywhere, where the system would
+// end the process (SIGBUS), and mapping_lost says so from then on.
 struct MappedFile {
     const uint8_t *bytes;
     uint64_t size;
+    int guard; // the mapping's place among the guarded ones, plus one; 0: none
 };
+constexpr uint8_t mapped_file_lost_byte = 0xff;
 // What map_regular_file found.
 enum MapOutcome : int {
     map_absent = 0, // no file of that name
@@ -92,3 +95,7 @@ MapOutcome map_regular_file(const char *name, MappedFile *file);
 // Releases a mapping of map_regular_file (nothing for an empty one) and
 // empties *file.
 void unmap_file(MappedFile *file);
+// Whether a page of the mapping was found cut off from its file since it was
+// mapped (its bytes now read as mapped_file_lost_byte); always false on
+// Windows.
+bool mapping_lost(const MappedFile &file);

@@ -282,3 +282,9 @@ void unmap_file(MappedFile *file) {
     if (file->bytes != nullptr) UnmapViewOfFile(file->bytes);
     *file = MappedFile{};
 }
+
+bool mapping_lost(const MappedFile &file) {
+    // a mapped file cannot be cut short on Windows (SetEndOfFile refuses)
+    (void)file;
+    return false;
+}

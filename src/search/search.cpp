@@ -30,7 +30,7 @@ namespace {
 // The deepest iteration a search may reach when asked for max_depth: the
 // strong search goes past the design's 30 when no "sd" holds it there.
 int iteration_limit(int max_depth) {
-    if (search_choice == search_strong && max_depth >= max_iterations) return strong_max_iterations;
+    if (search_choice == search_strong && max_depth == max_iterations) return strong_max_iterations;
     return max_depth;
 }
 

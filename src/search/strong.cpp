@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "eval/strong_eval.h"
 #include "position/attack.h"
 #include "position/endings.h"
 #include "position/keys.h"
@@ -31,12 +32,28 @@
 #include "search/timing.h"
 
 const StrongMethodName strong_method_names[] = {
-    {"asp", method_asp},           {"ttcut", method_ttcut},       {"nmp", method_nmp},
-    {"rfp", method_rfp},           {"razor", method_razor},       {"fut", method_fut},
-    {"lmp", method_lmp},           {"lmr", method_lmr},           {"seeq", method_seeq},
-    {"seequiet", method_seequiet}, {"checkext", method_checkext}, {"singular", method_singular},
-    {"mdp", method_mdp},           {"iir", method_iir},           {"capthist", method_capthist},
-    {"counter", method_counter},   {"conthist", method_conthist}, {"eval", method_eval},
+    {"asp", method_asp},
+    {"ttcut", method_ttcut},
+    {"nmp", method_nmp},
+    {"rfp", method_rfp},
+    {"razor", method_razor},
+    {"fut", method_fut},
+    {"lmp", method_lmp},
+    {"lmr", method_lmr},
+    {"seeq", method_seeq},
+    {"seequiet", method_seequiet},
+    {"checkext", method_checkext},
+    {"singular", method_singular},
+    {"mdp", method_mdp},
+    {"iir", method_iir},
+    {"capthist", method_capthist},
+    {"counter", method_counter},
+    {"conthist", method_conthist},
+    {"eval", method_eval},
+    {"eval-mobility", method_eval_mobility},
+    {"eval-king", method_eval_king},
+    {"eval-threats", method_eval_threats},
+    {"eval-passed", method_eval_passed},
 };
 const int strong_method_count = sizeof strong_method_names / sizeof strong_method_names[0];
 
@@ -71,7 +88,8 @@ bool parse_strong_without(const char *list, const char **bad, int *bad_length) {
 }
 
 int strong_static_eval() {
-    return evaluate();
+    // the fitted evaluation, or with "-strong-without eval" the design's
+    return strong_uses(method_eval) ? strong_evaluate() : evaluate();
 }
 
 namespace {
@@ -532,7 +550,11 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
     stack[ply].static_eval = raw_eval;
     stack[ply + 1].killers[0] = stack[ply + 1].killers[1] = no_move;
 
-    if (!in_check && !pv && excluded.from == 0) {
+    // A window inside the mate scores (a mate is known, a shorter one or a
+    // longer defence is looked for) asks for the exact distance: no static
+    // guesses then.
+    const bool mate_window = alpha >= mate_threshold || beta <= -mate_threshold;
+    if (!in_check && !pv && excluded.from == 0 && !mate_window) {
         // razoring: far below alpha at low depth, the captures alone decide
         if (strong_uses(method_razor) && depth <= 3 && eval + 250 + 200 * depth <= alpha) {
             const int score = quiescence(alpha, alpha + 1, false, 0);
@@ -624,25 +646,26 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
             continue;
         }
         const bool killer_or_counter = scores[i] >= order_counter && scores[i] < order_good_capture;
-        if (quiet && skip_quiets && !killer_or_counter) continue;
-
-        // pruning at low depth, once a move keeps the side from being mated
-        if (best > -mate_threshold && has_pieces()) {
+        // Pruning at low depth, once a move keeps the side from being mated.
+        // A quiet move is pruned only when it does not give check, which
+        // shows once it is made.
+        bool prune_unless_check = quiet && skip_quiets && !killer_or_counter;
+        if (best > -mate_threshold && has_pieces() && !prune_unless_check && !mate_window) {
             const int reduction = lmr_table[std::min(depth, 63)][std::min(move_count + 1, 63)];
             const int lmr_depth = std::max(0, depth - 1 - reduction);
             if (quiet) {
                 if (strong_uses(method_lmp) && move_count >= lmp_limit && !in_check) {
                     skip_quiets = true;
-                    if (!killer_or_counter) continue;
+                    if (!killer_or_counter) prune_unless_check = true;
                 }
                 if (strong_uses(method_fut) && !in_check && lmr_depth <= 7 &&
                     eval + 120 + 110 * lmr_depth <= alpha && !killer_or_counter)
-                    continue;
+                    prune_unless_check = true;
                 // a quiet move onto a square the other side attacks may lose the piece
-                if (strong_uses(method_seequiet) && lmr_depth <= 7 &&
+                if (!prune_unless_check && strong_uses(method_seequiet) && lmr_depth <= 7 &&
                     is_attacked(move.to, side_to_move ^ 1) &&
                     !see_ge(move, -30 * lmr_depth * lmr_depth))
-                    continue;
+                    prune_unless_check = true;
             } else if (strong_uses(method_seequiet) && depth <= 6 && !see_ge(move, -150 * depth)) {
                 continue;
             }
@@ -661,9 +684,16 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
             ep_square = saved_ep;
             continue;
         }
+        const bool check = gives_check(move);
+        if (prune_unless_check && !check) {
+            ply--;
+            unmake_move(list, i);
+            position_key = saved_key;
+            ep_square = saved_ep;
+            continue;
+        }
         node_count++;
         ++move_count;
-        const bool check = gives_check(move);
         stack[ply - 1].moved_piece = board[move.to];
         stack[ply - 1].moved_to = sq(move.to);
         stack[ply - 1].null_played = false;
@@ -807,12 +837,13 @@ void prepare_root_moves() {
                 std::rotate(root_moves, root_moves + i, root_moves + i + 1);
                 break;
             }
-    // the others by the static exchange of their captures
-    std::stable_sort(root_moves + 1, root_moves + root_move_count,
-                     [](const RootMove &a, const RootMove &b) {
-                         return capture_score(a.move) * (a.move.captured != empty) >
-                                capture_score(b.move) * (b.move.captured != empty);
-                     });
+    // the others by the value of what they take
+    if (root_move_count > 2)
+        std::stable_sort(root_moves + 1, root_moves + root_move_count,
+                         [](const RootMove &a, const RootMove &b) {
+                             return capture_score(a.move) * (a.move.captured != empty) >
+                                    capture_score(b.move) * (b.move.captured != empty);
+                         });
 }
 
 // One search of the root with the window alpha..beta. Returns the best
@@ -898,6 +929,13 @@ void strong_clear_history() {
 
 void strong_new_search() {
     if (!lmr_ready) build_lmr_table();
+    // the evaluation's groups of terms that "-strong-without" leaves out
+    uint32_t left_out = 0;
+    if (!strong_uses(method_eval_mobility)) left_out |= eval_group_mobility;
+    if (!strong_uses(method_eval_king)) left_out |= eval_group_king;
+    if (!strong_uses(method_eval_threats)) left_out |= eval_group_threats;
+    if (!strong_uses(method_eval_passed)) left_out |= eval_group_passed;
+    strong_eval_leave_out(left_out);
     strong_tt_new_search();
     for (auto &side : butterfly)
         for (auto &from : side)

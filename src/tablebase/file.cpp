@@ -131,3 +131,11 @@ TableState tb_map_table(int number) {
     slot.longest = static_cast<int>(get_u32(slot.file.bytes + 48));
     return slot.state = table_loaded;
 }
+
+void tb_drop_lost_table(int number) {
+    char name[64];
+    tb_file_name(number, name, sizeof name);
+    std::fprintf(stderr, "Tablebase file %s was cut short; playing without it.\n", name);
+    // kept mapped (a probe may still hold its address) until the next look
+    tb_tables[number].state = table_damaged;
+}

@@ -32,3 +32,6 @@ bool tb_folder_writable(const char *directory);
 // is no regular file (a FIFO, a device, a folder), unreadable, or not the
 // table whole. A FIFO or a device is never opened for reading.
 TableState tb_map_table(int number);
+// A mapped table whose file was cut short while in use (mapping_lost):
+// reported once on standard error and marked damaged.
+void tb_drop_lost_table(int number);

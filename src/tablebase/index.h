@@ -45,6 +45,7 @@ struct TableLayout {
     bool pawn;               // a white pawn is the first piece
     uint64_t size;           // number of indices
     uint64_t material;       // tb_material_key of the pieces
+    bool optional;           // built only when named: a large five-man table
 };
 
 // A position of few men: squares 0..63 and piece codes, and the side to move.
@@ -79,6 +80,10 @@ uint64_t tb_material_key(const int *pieces, int count);
 int tb_layout_by_name(const char *name);
 // Number of the layout of these pieces after tb_normalize, -1 for none.
 int tb_layout_by_material(uint64_t material);
+// The layouts a position of this one can reach by one capture, promotion or
+// capture with promotion, into successors (room for tb_layout_count);
+// returns how many. Bare kings, which no table holds, are left out.
+int tb_successors(int number, int *successors);
 // Brings a position into its table's colours and piece order: the stronger
 // side (or the side with the pawn) white, the pieces in the layout's order.
 // Returns the layout's number, -1 when no layout holds this material.

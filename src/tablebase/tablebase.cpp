@@ -21,12 +21,14 @@ void tablebase_init() {
     }
     // a missing table counts when tables of as many men are there (the
     // five-man ones are an option of their own), or when none is there
-    int missing = 0, damaged = 0, first_bad = -1;
+    int missing = 0, damaged = 0, first_bad = -1, expected = 0;
+    for (int i = 0; i < tb_layout_count; ++i)
+        expected += !tb_layouts[i].optional;
     for (int i = 0; i < tb_layout_count; ++i) {
         TableState state = tb_tables[i].state;
         bool counts =
-            state == table_damaged ||
-            (state == table_absent && (tb_most_men == 0 || tb_layouts[i].men <= tb_most_men));
+            state == table_damaged || (state == table_absent && !tb_layouts[i].optional &&
+                                       (tb_most_men == 0 || tb_layouts[i].men <= tb_most_men));
         if (!counts) continue;
         if (state == table_absent) ++missing;
         if (state == table_damaged) ++damaged;
@@ -36,12 +38,12 @@ void tablebase_init() {
     }
     // No table at all is an engine without tables, as it was built: nothing
     // to report. A partial or damaged set is reported once.
-    if (first_bad >= 0 && missing < tb_layout_count) {
+    if (first_bad >= 0 && missing < expected) {
         char name[64];
         tb_file_name(first_bad, name, sizeof name);
         std::fprintf(stderr,
                      "Tablebases: %d of %d files missing, %d damaged (%s); playing without them.\n",
-                     missing, tb_layout_count, damaged, name);
+                     missing, expected, damaged, name);
     }
 }
 

@@ -1,5 +1,6 @@
 // The table files where a user's folder holds surprises: a FIFO, a folder or
-// a device under a table's name, at start-up and swapped in after it; and the
+// a device under a table's name, at start-up and swapped in after it, a table
+// cut short under the engine; and the
 // generator stopped by a signal while it rewrites a set, refusing a folder it
 // cannot write or a bad number, and naming the tables it could not write.
 // POSIX only (FIFOs, signals, inotify).
@@ -148,6 +149,23 @@ TEST_F(TableKinds, AnOddFileSwappedInAfterStartUpIsNotSeenUntilTheNextLook) {
     }
 }
 
+// A table cut short in place while the engine has it mapped (a copy over it
+// with cp, say): where the system would end the process, the probe gets no
+// answer from that table any more, reported once; the others answer on.
+TEST_F(TableKinds, ATableCutShortUnderTheEngineIsDroppedWithOneLine) {
+    ASSERT_EQ(init_tables(), "");
+    ASSERT_GT(probe(rook_position), 0);
+    fs::resize_file("KRvK.ktb", 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(probe(rook_position), -1000000);
+    EXPECT_EQ(probe("8/8/8/3k4/8/8/8/K6R"), -1000000);
+    EXPECT_EQ(probe(queen_mates_in_one), 1);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report, "Tablebase file KRvK.ktb was cut short; playing without it.\n");
+    // the next look finds it damaged
+    EXPECT_NE(init_tables().find("1 damaged (KRvK.ktb)"), std::string::npos);
+}
+
 // The generator run in a folder of its own.
 class GeneratorFiles : public ::testing::Test {
   protected:
@@ -181,10 +199,18 @@ class GeneratorFiles : public ::testing::Test {
 TEST_F(GeneratorFiles, KilledWhileRewritingASetItLeavesEveryOldTableWhole) {
     const std::vector<std::string> arguments = {"-j", "2",       "-samples", "100",
                                                 "-o", directory, "KRvKN"};
-    const ProcessResult first = generate(arguments);
-    ASSERT_EQ(first.exit_code, 0) << first.err;
+    // the set as the generator writes it, built here (without its checks)
+    init_hash_keys();
+    for (const char *name : {"KRvK", "KNvK", "KRvKN"}) {
+        const int number = tb_layout_by_name(name);
+        TableFigures figures{};
+        ASSERT_TRUE(tb_generate(number, 2, &figures)) << name;
+        ASSERT_TRUE(
+            tb_write_table(directory.c_str(), number, tb_tables[number].values, figures.longest));
+    }
+    tb_release_all();
     const std::map<std::string, std::string> old_set = folder_files();
-    ASSERT_EQ(old_set.size(), 6u); // and the five three-man tables
+    ASSERT_EQ(old_set.size(), 3u); // and KRvK, KNvK, which its captures lead into
     ASSERT_GT(old_set.at("KRvKN.ktb").size(), 5000000u);
 
     for (int signal_number : {SIGTERM, SIGKILL}) {
@@ -196,6 +222,9 @@ TEST_F(GeneratorFiles, KilledWhileRewritingASetItLeavesEveryOldTableWhole) {
         for (const std::string &word : arguments)
             argv.push_back(const_cast<char *>(word.c_str()));
         argv.push_back(nullptr);
+        // nothing buffered to be written twice, by the child too
+        std::fflush(stdout);
+        std::fflush(stderr);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
