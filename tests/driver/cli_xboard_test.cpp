@@ -93,7 +93,8 @@ TEST(CliXboard, TheEnginePlaysFromASetUpPositionAndNotFromAnUnplayableOne) {
     };
     const ProcessResult result = run_isolated(options);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, start_output() + "\n" + "tellusererror Illegal position\n" + "pong 1\n" +
+    EXPECT_EQ(result.out, start_output() + "\n" +
+                              "tellusererror Illegal position: no black king\n" + "pong 1\n" +
                               "Illegal move: e2e4\n" + "move a8a1\n" + "0-1 {Black Mates}\n" +
                               "Error (no move to undo): undo\n" + "pong 2\n");
 }
