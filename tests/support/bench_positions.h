@@ -43,6 +43,20 @@ inline constexpr BenchPosition bench_positions[] = {
      10, 9},
 };
 
+// The checked build (KETRIL_CHECKED: every assertion on, and the sanitizers
+// of make test-sanitize) runs the signature test one ply shallower, a third
+// of the nodes, against figures of its own ("checked", "checked_tables"):
+// the same search, several times slower per node there.
+#ifdef NDEBUG
+constexpr int signature_depth_reduction = 0;
+#else
+constexpr int signature_depth_reduction = 1;
+#endif
+// The depth the signature test searches a position to in this build.
+constexpr int signature_test_depth(const BenchPosition &position) {
+    return position.test_depth - signature_depth_reduction;
+}
+
 // The table size ("-hash") the signature is counted with.
 constexpr int bench_hash_size = 8;
 
@@ -52,9 +66,16 @@ struct Signature {
     int64_t reduced;     // signature test
     int64_t full;        // benchmark
     int64_t tables = -1; // signature test with the tests' endgame tables on
+    // the same two in the checked build, one ply shallower
+    int64_t checked = -1;
+    int64_t checked_tables = -1;
+    // The figures for this build: the signature test's total, tables off and on.
+    int64_t test_total() const { return signature_depth_reduction == 0 ? reduced : checked; }
+    int64_t test_tables() const { return signature_depth_reduction == 0 ? tables : checked_tables; }
 };
 
-// Reads the "reduced N", "full N" and "tables N" lines of signature_file
+// Reads the "reduced N", "full N", "tables N", "checked N" and
+// "checked_tables N" lines of signature_file
 // (lines starting with # are comments); false when reduced or full is missing.
 inline bool read_signature(Signature *signature) {
     std::FILE *file = std::fopen(signature_file, "r");
@@ -71,6 +92,10 @@ inline bool read_signature(Signature *signature) {
             have_full = true;
         } else if (std::sscanf(line, "tables %lld", &value) == 1) {
             signature->tables = value;
+        } else if (std::sscanf(line, "checked_tables %lld", &value) == 1) {
+            signature->checked_tables = value;
+        } else if (std::sscanf(line, "checked %lld", &value) == 1) {
+            signature->checked = value;
         }
     }
     std::fclose(file);
