@@ -17,7 +17,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build profile-build run test test-sanitize bench book tablebases deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-steps test-windows-unit test-windows-integration
+.PHONY: all build tune-data tune profile-build run test test-sanitize bench book tablebases deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-steps test-windows-unit test-windows-integration
 
 all: build
 
@@ -94,20 +94,24 @@ book: $(BUILD_DIR)/Makefile
 # The endgame tables (*.ktb) into the build directory, where `make run`
 # starts the engine: every ending of three and four men (pawnless, and with
 # one pawn), built by retrograde analysis and checked position by position.
-# TABLEBASE_MEN=5 adds the five-man tables. They are built again only when
-# the generator changed or a table is missing (tablebases.stamp records the
-# last complete run).
-TABLEBASE_MEN  ?= 4
-TABLEBASE_JOBS ?= $(JOBS)
+# TABLEBASE_MEN=5 adds the five-man table KNNvKR; TABLEBASE_ENDINGS names
+# larger five-man endings to add (README: which, and what each costs), e.g.
+# TABLEBASE_ENDINGS="KRPvKN KNPvKR", with the ones they lead into. They are
+# built again only when the generator changed or a table is missing
+# (tablebases.stamp records the last complete run).
+TABLEBASE_MEN     ?= 4
+TABLEBASE_ENDINGS ?=
+TABLEBASE_JOBS    ?= $(JOBS)
 tablebases: $(BUILD_DIR)/Makefile
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ketril_tbgen
 	@cd $(BUILD_DIR) && if [ -f tablebases.stamp ] && [ tablebases.stamp -nt ketril_tbgen ] \
-	    && [ "$$(cat tablebases.stamp)" = "$(TABLEBASE_MEN)" ] \
-	    && [ "$$(ls *.ktb 2>/dev/null | wc -l)" = "$$(./ketril_tbgen -count $(TABLEBASE_MEN))" ]; then \
+	    && [ "$$(cat tablebases.stamp)" = "$(TABLEBASE_MEN) $(TABLEBASE_ENDINGS)" ] \
+	    && [ "$$(ls *.ktb 2>/dev/null | wc -l)" -ge "$$(./ketril_tbgen -count $(TABLEBASE_MEN))" ] \
+	    && [ -z "$$(for e in $(TABLEBASE_ENDINGS); do [ -f $$e.ktb ] || echo $$e; done)" ]; then \
 	  echo "The tables in $(BUILD_DIR) are up to date."; \
 	else \
-	  rm -f tablebases.stamp && ./ketril_tbgen -j $(TABLEBASE_JOBS) -men $(TABLEBASE_MEN) \
-	    && echo $(TABLEBASE_MEN) > tablebases.stamp; \
+	  rm -f tablebases.stamp && ./ketril_tbgen -j $(TABLEBASE_JOBS) -men $(TABLEBASE_MEN) $(TABLEBASE_ENDINGS) \
+	    && echo "$(TABLEBASE_MEN) $(TABLEBASE_ENDINGS)" > tablebases.stamp; \
 	fi
 
 # Robustness. make fuzz: every fuzz target (libFuzzer, AddressSanitizer and
@@ -166,7 +170,7 @@ match: build
 # $(BUILD_DIR)/gauntlet/games.pgn and report.txt: score, Elo with its 95%
 # interval, time and depth per move, draws from won positions.
 # GAUNTLET_PONDER=1: both engines ponder (think on the other's time).
-GAUNTLET_GAMES  ?= 200
+GAUNTLET_GAMES  ?= $(if $(GAUNTLET_SPRT),20000,200)
 GAUNTLET_JOBS   ?= 6
 GAUNTLET_TC     ?= 10
 GAUNTLET_INC    ?= 0.1
@@ -179,13 +183,26 @@ GAUNTLET_PONDER ?= 0
 GAUNTLET_TABLES      ?=
 GAUNTLET_KETRIL_ARGS ?=
 GAUNTLET_LABEL       ?= KetrilNR
+# KetrilNR against KetrilNR: GAUNTLET_OPPONENT names the opponent's binary,
+# GAUNTLET_OPPONENT_ARGS its words ("-search strong -strong-without lmr"),
+# GAUNTLET_OPPONENT_LABEL its name in the report. Empty: Fairy-Max.
+GAUNTLET_OPPONENT       ?=
+GAUNTLET_OPPONENT_ARGS  ?=
+GAUNTLET_OPPONENT_LABEL ?= $(if $(GAUNTLET_OPPONENT),$(strip $(notdir $(GAUNTLET_OPPONENT)) $(GAUNTLET_OPPONENT_ARGS)),Fairy-Max)
+# GAUNTLET_SPRT="elo0=0 elo1=5 alpha=0.05 beta=0.05": play game pairs until
+# the SPRT decides (GAUNTLET_GAMES, then 20000 by default, is the limit).
+GAUNTLET_SPRT        ?=
+GAUNTLET_CYCLE_PLIES ?= 2
 gauntlet: build
-	@./scripts/install-deps fairymax
+	@$(if $(GAUNTLET_OPPONENT),true,./scripts/install-deps fairymax)
 	$(BUILD_DIR)/tests/ketril_gauntlet --ketril $(GAUNTLET_KETRIL) \
 	  $(if $(GAUNTLET_TABLES),--tables $(GAUNTLET_TABLES)) \
 	  $(if $(GAUNTLET_KETRIL_ARGS),--ketril-args "$(GAUNTLET_KETRIL_ARGS)") --label "$(GAUNTLET_LABEL)" \
-	  --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
-	  --opponent-ini tests/integration/fairymax-nightrider.ini \
+	  $(if $(GAUNTLET_OPPONENT),--opponent "$(GAUNTLET_OPPONENT)" --opponent-args "$(GAUNTLET_OPPONENT_ARGS)",\
+	    --opponent "$$(command -v fairymax || echo /usr/games/fairymax)" \
+	    --opponent-ini tests/integration/fairymax-nightrider.ini) \
+	  --opponent-label "$(GAUNTLET_OPPONENT_LABEL)" \
+	  $(if $(GAUNTLET_SPRT),--sprt "$(GAUNTLET_SPRT)" --cycle-plies $(GAUNTLET_CYCLE_PLIES)) \
 	  --openings tests/gauntlet/openings.txt --games $(GAUNTLET_GAMES) --jobs $(GAUNTLET_JOBS) \
 	  --tc $(GAUNTLET_TC) --inc $(GAUNTLET_INC) --ponder $(GAUNTLET_PONDER) --out $(GAUNTLET_OUT)
 
@@ -200,10 +217,14 @@ format-check:
 	./scripts/check-format
 
 # Windows (x86-64), cross-built with Debian's mingw-w64 into $(WINDOWS_DIR):
-# ketril.exe, linked statically, the tests' own launcher pipe_host.exe and
-# bench/ketril_train.exe (the bench positions, perft and a self-play game,
-# each count checked). make windows-dist packs ketril.exe with the book built
-# from the shipped games and a text on running it in WinBoard.
+# ketril.exe and the table generator ketril_tbgen.exe, linked statically, the
+# tests' own launcher pipe_host.exe and bench/ketril_train.exe (the bench
+# positions, perft and a self-play game, each count checked). make
+# windows-dist packs ketril.exe and ketril_tbgen.exe with the book built from
+# the shipped games and a text on running them (doc/windows.txt). TABLES=1
+# also builds the three- and four-man tables (with the Linux generator: the
+# files are the same on every system) into $(WINDOWS_DIR)/tables and packs
+# them into a second zip, whose folder unpacks beside ketril.exe.
 WINDOWS_DIR ?= build-windows
 WINDOWS_TOOLCHAIN = $(CURDIR)/cmake/mingw-w64-x86_64.cmake
 VERSION := $(shell sed -n 's/^project.KetrilNR VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -214,25 +235,45 @@ windows:
 	  -DKETRIL_BUILD_TESTS=OFF -DKETRIL_BUILD_BENCH=ON
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
+TABLES ?= 0
 windows-dist: windows book
 	@./scripts/install-deps zip
-	rm -rf $(WINDOWS_DIR)/$(WINDOWS_DIST) $(WINDOWS_DIR)/$(WINDOWS_DIST).zip
+	rm -rf $(WINDOWS_DIR)/$(WINDOWS_DIST) $(WINDOWS_DIR)/$(WINDOWS_DIST).zip \
+	  $(WINDOWS_DIR)/$(WINDOWS_DIST)-tables.zip
 	mkdir -p $(WINDOWS_DIR)/$(WINDOWS_DIST)
-	cp $(WINDOWS_DIR)/ketril.exe $(BUILD_DIR)/ketril.obk $(WINDOWS_DIR)/$(WINDOWS_DIST)/
+	cp $(WINDOWS_DIR)/ketril.exe $(WINDOWS_DIR)/ketril_tbgen.exe $(BUILD_DIR)/ketril.obk \
+	  $(WINDOWS_DIR)/$(WINDOWS_DIST)/
 	sed 's/$$/\r/' doc/windows.txt > $(WINDOWS_DIR)/$(WINDOWS_DIST)/README.txt
 	cd $(WINDOWS_DIR) && zip -q -r -X $(WINDOWS_DIST).zip $(WINDOWS_DIST)
 	@echo "$(WINDOWS_DIR)/$(WINDOWS_DIST).zip"
+ifeq ($(TABLES),1)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ketril_tbgen
+	@mkdir -p $(WINDOWS_DIR)/tables
+	@cd $(WINDOWS_DIR)/tables && if [ -f tables.stamp ] && [ tables.stamp -nt $(CURDIR)/$(BUILD_DIR)/ketril_tbgen ] \
+	    && [ "$$(ls *.ktb 2>/dev/null | wc -l)" = "$$($(CURDIR)/$(BUILD_DIR)/ketril_tbgen -count 4)" ]; then \
+	  echo "The tables in $(WINDOWS_DIR)/tables are up to date."; \
+	else \
+	  rm -f tables.stamp && $(CURDIR)/$(BUILD_DIR)/ketril_tbgen -j $(TABLEBASE_JOBS) -men 4 && touch tables.stamp; \
+	fi
+	rm -rf $(WINDOWS_DIR)/tables-zip && mkdir -p $(WINDOWS_DIR)/tables-zip/$(WINDOWS_DIST)
+	cp $(WINDOWS_DIR)/tables/*.ktb $(WINDOWS_DIR)/tables-zip/$(WINDOWS_DIST)/
+	cd $(WINDOWS_DIR)/tables-zip && zip -q -r -X ../$(WINDOWS_DIST)-tables.zip $(WINDOWS_DIST)
+	rm -rf $(WINDOWS_DIR)/tables-zip
+	@echo "$(WINDOWS_DIR)/$(WINDOWS_DIST)-tables.zip"
+endif
 
 # The black-box tests (label blackbox: every test that runs the real program)
 # once more, against the Windows build under Wine: KETRIL_UNDER_TEST makes the
 # Linux test programs start `wine pipe_host.exe ketril.exe` instead of ketril.
 # pipe_host gives ketril.exe the pipes of Windows' own that WinBoard gives it
-# (see tests/windows/pipe_host.cpp). Every Wine step runs in one Wine session
-# (tests/windows/wine-session): a home of the run's own in $(WINE_HOME), the
-# Wine prefix $(WINE_PREFIX) made once before the tests run in parallel, and
-# one persistent wineserver, whose output goes to a log and not into the
-# first test's pipe (ctest would count the whole run as that test's time),
-# stopped when the steps end.
+# (see tests/windows/pipe_host.cpp). Then the training run, and
+# tests/windows/check-tbgen: ketril_tbgen.exe builds a small table, the same
+# bytes as the Linux generator's, and ketril.exe plays from it. Every Wine
+# step runs in one Wine session (tests/windows/wine-session): a home of the
+# run's own in $(WINE_HOME), the Wine prefix $(WINE_PREFIX) made once before
+# the tests run in parallel, and one persistent wineserver, whose output goes
+# to a log and not into the first test's pipe (ctest would count the whole
+# run as that test's time), stopped when the steps end.
 WINE_PREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine
 WINE_HOME   ?= $(CURDIR)/$(WINDOWS_DIR)/home
 WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -240,8 +281,8 @@ WINE_SESSION = $(WINE_ENV) tests/windows/wine-session $(WINE_HOME)
 WINDOWS_UNDER_TEST = wine $(CURDIR)/$(WINDOWS_DIR)/tests/windows/pipe_host.exe $(CURDIR)/$(WINDOWS_DIR)/ketril.exe
 test-windows: build windows
 	@./scripts/install-deps wine wine64
-	tests/windows/check-dlls $(WINDOWS_DIR)/ketril.exe $(WINDOWS_DIR)/tests/windows/pipe_host.exe \
-	  $(WINDOWS_DIR)/bench/ketril_train.exe
+	tests/windows/check-dlls $(WINDOWS_DIR)/ketril.exe $(WINDOWS_DIR)/ketril_tbgen.exe \
+	  $(WINDOWS_DIR)/tests/windows/pipe_host.exe $(WINDOWS_DIR)/bench/ketril_train.exe
 	$(WINE_SESSION) $(MAKE) --no-print-directory test-windows-steps
 
 # The steps of test-windows, inside its Wine session.
@@ -249,6 +290,7 @@ test-windows-steps:
 	cd $(BUILD_DIR) && KETRIL_UNDER_TEST="$(WINDOWS_UNDER_TEST)" \
 	  ctest -j $(JOBS) -L blackbox --output-on-failure
 	cd $(WINDOWS_DIR) && timeout 600 wine bench/ketril_train.exe
+	tests/windows/check-tbgen $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
 	$(MAKE) --no-print-directory test-windows-unit
 	$(MAKE) --no-print-directory test-windows-integration
 
@@ -273,6 +315,37 @@ test-windows-unit:
 test-windows-integration: build windows
 	@./scripts/install-deps wine wine64 tmux xboard xvfb fairymax xdotool xclip libnss-wrapper
 	$(WINE_SESSION) tests/integration/run-windows $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
+
+# The strong evaluation's weights, fitted to our own games. make tune-data:
+# TUNE_WORKERS self-play processes (ketril_tune_data, tools/tune_data.cpp)
+# play the gauntlet's openings with a few random moves after them, each move
+# searched to TUNE_NODES nodes, until TUNE_GAMES games are played or
+# TUNE_MINUTES have passed, and write the quiet positions with each game's
+# result to $(TUNE_DATA) (one "FEN result" line each). make tune fits the
+# weights to that file (ketril_tune, tools/tune.cpp) and writes
+# src/eval/strong_weights.h.
+TUNE_WORKERS ?= 4
+TUNE_NODES   ?= 20000
+TUNE_GAMES   ?= 40000
+TUNE_MINUTES ?= 25
+TUNE_SEED    ?= 1
+TUNE_DIR     ?= $(BUILD_DIR)/tune
+TUNE_DATA    ?= $(TUNE_DIR)/positions.txt
+TUNE_ARGS    ?=
+tune-data: build
+	mkdir -p $(TUNE_DIR)
+	@pids=; for i in $$(seq 0 $$(($(TUNE_WORKERS) - 1))); do \
+	  timeout $$(( $(TUNE_MINUTES) * 60 + 600 )) $(BUILD_DIR)/ketril_tune_data -worker $$i -workers $(TUNE_WORKERS) \
+	    -games $(TUNE_GAMES) -minutes $(TUNE_MINUTES) -nodes $(TUNE_NODES) -seed $(TUNE_SEED) \
+	    -openings tests/gauntlet/openings.txt -out $(TUNE_DIR)/worker-$$i.txt > $(TUNE_DIR)/worker-$$i.log & \
+	  pids="$$pids $$!"; \
+	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
+	cat $(TUNE_DIR)/worker-*.log; exit $$status
+	cat $(TUNE_DIR)/worker-*.txt > $(TUNE_DATA)
+	@echo "$$(wc -l < $(TUNE_DATA)) positions in $(TUNE_DATA)"
+
+tune: build
+	$(BUILD_DIR)/ketril_tune -data $(TUNE_DATA) -out src/eval/strong_weights.h $(TUNE_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(PGO_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)

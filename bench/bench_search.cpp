@@ -20,6 +20,7 @@
 #include "position/position.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "search/shared.h"
 #include "support/bench_positions.h"
 
 namespace {
@@ -83,6 +84,36 @@ int main(int argc, char **argv) {
     std::printf("%-12s %5s %12lld %9.3f %12.0f\n", "total", "", static_cast<long long>(total_nodes),
                 total_seconds, total_nodes / total_seconds);
     std::printf("signature: %lld nodes\n", static_cast<long long>(total_nodes));
+
+    // The strong search (-search strong) over the same positions at its own
+    // depths, with its own signature; its speed beside the design's.
+    int64_t strong_nodes = 0;
+    double strong_seconds = 0;
+    if (all_searched) {
+        search_choice = search_strong;
+        std::printf("\nstrong search\n%-12s %5s %12s %9s %12s\n", "position", "depth", "nodes",
+                    "seconds", "nps");
+        for (size_t i = 0; i < std::size(bench_positions); i++) {
+            const BenchPosition &position = bench_positions[i];
+            if (!set_up_bench_position(position)) return 1;
+            clear_hash_table();
+            const auto begin = std::chrono::steady_clock::now();
+            search_fixed_depth(strong_full_depths[i]);
+            const auto end = std::chrono::steady_clock::now();
+            const double seconds = std::chrono::duration<double>(end - begin).count();
+            std::printf("%-12s %5d %12lld %9.3f %12.0f\n", position.name, strong_full_depths[i],
+                        static_cast<long long>(node_count), seconds, node_count / seconds);
+            strong_nodes += node_count;
+            strong_seconds += seconds;
+        }
+        search_choice = search_design;
+        std::printf("%-12s %5s %12lld %9.3f %12.0f\n", "total", "",
+                    static_cast<long long>(strong_nodes), strong_seconds,
+                    strong_nodes / strong_seconds);
+        std::printf("strong signature: %lld nodes\n", static_cast<long long>(strong_nodes));
+        std::printf("nps strong / design: %.3f\n",
+                    (strong_nodes / strong_seconds) / (total_nodes / total_seconds));
+    }
     free_hash_table();
 
     // A run of some positions only (--benchmark_filter) has no signature.
@@ -105,5 +136,19 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::printf("signature matches %s\n", signature_file);
+    Signature strong_stored{};
+    if (!read_signature_from(strong_signature_file, &strong_stored)) {
+        std::fprintf(stderr, "bench_search: cannot read %s\n", strong_signature_file);
+        return 1;
+    }
+    if (strong_nodes != strong_stored.full) {
+        std::fprintf(stderr,
+                     "bench_search: the strong signature is %lld nodes, %s stores %lld; a change "
+                     "of the strong search updates its figures there and says why\n",
+                     static_cast<long long>(strong_nodes), strong_signature_file,
+                     static_cast<long long>(strong_stored.full));
+        return 1;
+    }
+    std::printf("strong signature matches %s\n", strong_signature_file);
     return 0;
 }

@@ -15,6 +15,9 @@
 #                                    tested with the real program under Wine
 #   search/hash_limit_test           setrlimit's address-space limit has no
 #                                    Windows counterpart
+#   tablebase/table_files_posix_test FIFOs, device files and POSIX signals; the
+#                                    Windows build's tables are checked with
+#                                    the real programs under Wine
 set(KETRIL_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources, built for Windows")
 if(NOT EXISTS ${KETRIL_GTEST_SOURCE}/CMakeLists.txt)
   message(STATUS "no GoogleTest sources at ${KETRIL_GTEST_SOURCE} (apt-get install googletest): "
@@ -28,7 +31,8 @@ include(GoogleTest)
 
 set(KETRIL_WINDOWS_SKIPPED_TESTS
   platform/unique_file_signal_test.cpp
-  search/hash_limit_test.cpp)
+  search/hash_limit_test.cpp
+  tablebase/table_files_posix_test.cpp)
 
 # The test support without the process runner and the referee (POSIX
 # processes), with the Win32 standard-input pipe; the data folder is handed over as a path Wine maps (Z: is /).

@@ -11,11 +11,21 @@
 // white to move and the longest distance with either side to move, time,
 // positions checked with the library's moves, positions that differ.
 //
+// Each table is written beside its file and renamed over it once whole, so
+// a run that fails or is stopped leaves every old table as it was; a folder
+// it cannot write into is refused before anything is built, and the tables
+// it could not write are named at the end (the exit status is then 1).
+//
 // Without endings it builds every ending of at most n men (default 4; 5
-// adds the five-man tables), smaller ones first; with endings ("KRvKN") it
-// builds those and, first, the smaller ones they lead into. Each table is
+// adds the five-man table KNNvKR), smaller ones first; with endings
+// ("KRvKN") it builds those and, first, the ones their captures and
+// promotions lead into, and with -men as well every ending of at most n men
+// besides. The large five-man tables (KRPvKN and the others marked optional
+// in tablebase/index.cpp) are built only when named. Each table is
 // checked position by position with the generator's own moves and, on
 // `samples` positions spread over it, with the library's move generation.
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +42,20 @@
 
 namespace {
 
-// Whether table a's captures or promotions can lead into table b: b has
-// fewer men, or as many and no pawn while a has one.
-bool leads_into(const TableLayout &a, const TableLayout &b) {
-    return b.men < a.men || (b.men == a.men && a.pawn && !b.pawn);
+// Reads a whole number from lowest to highest out of text into *value; false
+// (and a line on standard error naming the switch) when text is anything else.
+bool read_number(const char *option, const char *text, long long lowest, long long highest,
+                 long long *value) {
+    char *end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || number < lowest || number > highest) {
+        std::fprintf(stderr, "Bad %s %s: a whole number from %lld to %lld.\n", option, text, lowest,
+                     highest);
+        return false;
+    }
+    *value = number;
+    return true;
 }
 
 } // namespace
@@ -45,51 +65,68 @@ int main(int argc, char **argv) {
     int threads = static_cast<int>(std::thread::hardware_concurrency());
     if (threads < 1) threads = 1;
     int most_men = 4;
+    bool men_given = false;
     uint64_t samples = 50000;
     std::vector<bool> wanted(tb_layout_count, false);
     bool named = false;
     for (int i = 1; i < argc; ++i) {
+        long long number = 0;
         if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
             folder = argv[++i];
         } else if (std::strcmp(argv[i], "-j") == 0 && i + 1 < argc) {
-            threads = std::max(1, std::atoi(argv[++i]));
+            if (!read_number("-j", argv[++i], 1, 1024, &number)) return 1;
+            threads = static_cast<int>(number);
         } else if (std::strcmp(argv[i], "-men") == 0 && i + 1 < argc) {
-            most_men = std::atoi(argv[++i]);
+            if (!read_number("-men", argv[++i], 3, tb_max_men, &number)) return 1;
+            most_men = static_cast<int>(number);
+            men_given = true;
         } else if (std::strcmp(argv[i], "-count") == 0 && i + 1 < argc) {
             // the number of tables of at most that many men
-            int limit = std::atoi(argv[++i]), count = 0;
+            if (!read_number("-count", argv[++i], 0, tb_max_men, &number)) return 1;
+            int count = 0;
             for (int j = 0; j < tb_layout_count; ++j)
-                count += tb_layouts[j].men <= limit;
+                count += tb_layouts[j].men <= number && !tb_layouts[j].optional;
             std::printf("%d\n", count);
             return 0;
         } else if (std::strcmp(argv[i], "-samples") == 0 && i + 1 < argc) {
-            samples = std::strtoull(argv[++i], nullptr, 10);
+            if (!read_number("-samples", argv[++i], 0, LLONG_MAX, &number)) return 1;
+            samples = static_cast<uint64_t>(number);
         } else {
-            int number = tb_layout_by_name(argv[i]);
-            if (number < 0) {
+            int ending = tb_layout_by_name(argv[i]);
+            if (ending < 0) {
                 std::fprintf(stderr, "Unknown ending %s\n", argv[i]);
                 return 1;
             }
-            wanted[number] = true;
+            wanted[ending] = true;
             named = true;
         }
     }
     std::error_code made;
     std::filesystem::create_directories(folder, made);
+    // a folder that takes no file is found now, not after minutes of work
+    if (!tb_folder_writable(folder)) {
+        std::fprintf(stderr, "Can't write tables into folder %s!\n", folder);
+        return 1;
+    }
+    ignore_file_size_signal();
     init_hash_keys();
     new_game();
-    // what the wanted tables need, smaller ones first
+    // the wanted tables and what their captures and promotions lead into,
+    // which come before them in the list
     for (int i = tb_layout_count - 1; i >= 0; --i) {
-        if (!named) wanted[i] = tb_layouts[i].men <= most_men;
+        if ((!named || men_given) && tb_layouts[i].men <= most_men && !tb_layouts[i].optional)
+            wanted[i] = true;
         if (!wanted[i]) continue;
-        for (int j = 0; j < tb_layout_count; ++j)
-            if (leads_into(tb_layouts[i], tb_layouts[j]) && tb_layouts[j].men >= 3)
-                wanted[j] = true;
+        std::vector<int> successors(tb_layout_count);
+        int count = tb_successors(i, successors.data());
+        for (int k = 0; k < count; ++k)
+            wanted[successors[k]] = true;
     }
     std::printf("%-8s %12s %12s %8s %8s %8s %8s %8s %7s %8s %9s %8s\n", "ending", "positions",
                 "file bytes", "win wtm", "draw wtm", "capture", "capwin", "mate wtm", "longest",
                 "seconds", "checked", "errors");
     int status = 0;
+    std::vector<int> unwritten; // tables not written: wrong, or the write failed
     int64_t all_start = millisecond_clock();
     for (int i = 0; i < tb_layout_count; ++i) {
         if (!wanted[i]) continue;
@@ -124,15 +161,37 @@ int main(int argc, char **argv) {
         if (errors != 0) {
             std::fprintf(stderr, "%s: %llu positions differ from their moves\n", layout.name,
                          static_cast<unsigned long long>(errors));
+            unwritten.push_back(i);
             status = 1;
             continue;
         }
         if (!tb_write_table(folder, i, tb_tables[i].values, figures.longest)) {
             std::fprintf(stderr, "Couldn't write %s/%s.ktb!\n", folder, layout.name);
+            unwritten.push_back(i);
             status = 1;
+        }
+        // the tables no table still to come leads into leave memory: the
+        // large five-man ones would not all fit at once
+        for (int j = 0; j <= i; ++j) {
+            bool needed = false;
+            for (int k = i + 1; k < tb_layout_count && !needed; ++k) {
+                if (!wanted[k]) continue;
+                std::vector<int> successors(tb_layout_count);
+                int count = tb_successors(k, successors.data());
+                for (int s = 0; s < count; ++s)
+                    needed = needed || successors[s] == j;
+            }
+            if (!needed && tb_tables[j].values != nullptr) tb_release_table(j);
         }
     }
     std::printf("all tables: %.1f s with %d threads\n",
                 static_cast<double>(millisecond_clock() - all_start) / 1000.0, threads);
+    if (!unwritten.empty()) {
+        // the old file of each, if there was one, is as it was
+        std::fprintf(stderr, "Not written (%zu):", unwritten.size());
+        for (int number : unwritten)
+            std::fprintf(stderr, " %s.ktb", tb_layouts[number].name);
+        std::fprintf(stderr, "\n");
+    }
     return status;
 }

@@ -14,6 +14,8 @@
 #include "position/keys.h"
 #include "position/position.h"
 #include "search/hash.h"
+#include "search/shared.h"
+#include "search/strong.h"
 #include "search/tables.h"
 
 constexpr int default_book_ply = 20;
@@ -85,6 +87,39 @@ void parse_arguments(int argc, char **argv) {
                 tables_enabled = false;
             } else {
                 fprintf(stderr, "Tables must be on or off: %s\n", argv[i + 1]);
+                shutdown_program(1);
+            }
+            i += 2;
+        } else if (std::strcmp(argv[i], "-search") == 0 || std::strcmp(argv[i], "/search") == 0) {
+            // the design's search (the default) or the strong one
+            if (i + 1 >= argc) {
+                fprintf(stderr,
+                        "You must specify design or strong: ketril -search <design|strong>\n");
+                shutdown_program(1);
+            }
+            lowercase(argv[i + 1]);
+            if (std::strcmp(argv[i + 1], "design") == 0) {
+                search_choice = search_design;
+            } else if (std::strcmp(argv[i + 1], "strong") == 0) {
+                search_choice = search_strong;
+            } else {
+                fprintf(stderr, "Search must be design or strong: %s\n", argv[i + 1]);
+                shutdown_program(1);
+            }
+            i += 2;
+        } else if (std::strcmp(argv[i], "-strong-without") == 0 ||
+                   std::strcmp(argv[i], "/strong-without") == 0) {
+            // methods of the strong search switched off, for testing them in games
+            if (i + 1 >= argc) {
+                fprintf(stderr,
+                        "You must specify method names: ketril -strong-without <name,...>\n");
+                shutdown_program(1);
+            }
+            lowercase(argv[i + 1]);
+            const char *bad = nullptr;
+            int bad_length = 0;
+            if (!parse_strong_without(argv[i + 1], &bad, &bad_length)) {
+                fprintf(stderr, "Unknown strong search method: %.*s\n", bad_length, bad);
                 shutdown_program(1);
             }
             i += 2;

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int unique_file_attempts = 100; // names tried by create_unique_file
+constexpr int unique_file_attempts = 100;  // names tried by create_unique_file
+constexpr int unique_file_name_size = 256; // longest name of a unique file, with its zero byte
 
 // A wall-clock reading: whole seconds since the epoch and milliseconds 0..999.
 struct WallTime {
@@ -36,7 +37,8 @@ unsigned input_pending();
 void ignore_interrupt_signal();
 
 // Creates a file of a name no other file has (prefix, the process id, a
-// number should that name be taken, and ".tmp") in the working directory,
+// number should that name be taken, and ".tmp": in the working directory,
+// or the folder the prefix begins with; at most unique_file_name_size bytes),
 // exclusively, so that no other run can share it, and opens it for binary
 // writing; name receives its name. Until the file is renamed or removed
 // below, a hang-up, interrupt, quit or termination signal removes it before
@@ -65,3 +67,35 @@ void ignore_file_size_signal();
 void *allocate_table_memory(uint64_t bytes);
 // Releases memory from allocate_table_memory (nothing for nullptr).
 void free_table_memory(void *memory);
+
+// A file mapped into memory for reading: its bytes (nullptr when it is
+// empty) and their number. The mapping stays valid until unmap_file, however
+// the file is renamed, replaced or removed meanwhile. On Windows no other
+// process can shorten a mapped file. On POSIX one can cut it short in place
+// (instead of writing a new file and renaming it over): a page beyond the new
+// end then reads as mapped_file_lost_byte everywhere, where the system would
+// end the process (SIGBUS), and mapping_lost says so from then on.
+struct MappedFile {
+    const uint8_t *bytes;
+    uint64_t size;
+    int guard; // the mapping's place among the guarded ones, plus one; 0: none
+};
+constexpr uint8_t mapped_file_lost_byte = 0xff;
+// What map_regular_file found.
+enum MapOutcome : int {
+    map_absent = 0, // no file of that name
+    map_done,       // mapped
+    map_refused,    // not a regular file (a FIFO, a device, a directory), or unreadable
+};
+// Maps the whole of the regular file name, read only. The file's kind is
+// checked before it is opened, and again on the open file, which is opened
+// without waiting (a FIFO or a device is never waited on). *file is empty
+// unless map_done.
+MapOutcome map_regular_file(const char *name, MappedFile *file);
+// Releases a mapping of map_regular_file (nothing for an empty one) and
+// empties *file.
+void unmap_file(MappedFile *file);
+// Whether a page of the mapping was found cut off from its file since it was
+// mapped (its bytes now read as mapped_file_lost_byte); always false on
+// Windows.
+bool mapping_lost(const MappedFile &file);

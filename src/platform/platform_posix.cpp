@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -68,7 +69,7 @@ void ignore_interrupt_signal() {
 
 // The file that a termination signal is to remove: its name, and whether it
 // is set (both written only while those signals are blocked).
-static char unique_file_name[256];
+static char unique_file_name[unique_file_name_size];
 static volatile sig_atomic_t unique_file_armed = 0;
 
 // The signals that end a run and remove its unique file first.
@@ -177,4 +178,109 @@ void *allocate_table_memory(uint64_t bytes) {
 
 void free_table_memory(void *memory) {
     std::free(memory);
+}
+
+// The mappings whose file may be cut short under them: where each lies, and
+// whether a page of it was lost. Written by the program with SIGBUS held
+// back, read by the handler.
+struct GuardedMapping {
+    const uint8_t *start;
+    uint64_t size;
+    volatile sig_atomic_t lost;
+};
+constexpr int guarded_mapping_slots = 1024;
+static GuardedMapping guarded_mappings[guarded_mapping_slots];
+static struct sigaction earlier_bus_action;
+static uintptr_t mapping_page_size = 0;
+
+// SIGBUS: a read of a guarded mapping beyond its file's end gets a page of
+// mapped_file_lost_byte in its place and is done again; any other goes to
+// the action there was before.
+static void replace_lost_page(int signal_number, siginfo_t *info, void *context) {
+    const uint8_t *address = static_cast<const uint8_t *>(info->si_addr);
+    for (GuardedMapping &mapping : guarded_mappings) {
+        if (mapping.start == nullptr || address < mapping.start ||
+            address >= mapping.start + mapping.size)
+            continue;
+        void *page = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(address) &
+                                              ~(mapping_page_size - 1));
+        void *patch = mmap(page, mapping_page_size, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (patch == MAP_FAILED) break;
+        std::memset(patch, mapped_file_lost_byte, mapping_page_size);
+        mprotect(patch, mapping_page_size, PROT_READ);
+        mapping.lost = 1;
+        return;
+    }
+    // not a table's page: the fault, once more, meets the earlier action
+    sigaction(signal_number, &earlier_bus_action, nullptr);
+    (void)context;
+}
+
+// Adds a mapping to the guarded ones; its place plus one, or 0 when all are
+// taken (it is then mapped unguarded).
+static int guard_mapping(const uint8_t *start, uint64_t size) {
+    if (mapping_page_size == 0) {
+        mapping_page_size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = replace_lost_page;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO;
+        sigaction(SIGBUS, &action, &earlier_bus_action);
+    }
+    sigset_t bus, saved;
+    sigemptyset(&bus);
+    sigaddset(&bus, SIGBUS);
+    sigprocmask(SIG_BLOCK, &bus, &saved);
+    int place = 0;
+    for (int i = 0; i < guarded_mapping_slots && place == 0; ++i) {
+        if (guarded_mappings[i].start != nullptr) continue;
+        guarded_mappings[i].size = size;
+        guarded_mappings[i].lost = 0;
+        guarded_mappings[i].start = start;
+        place = i + 1;
+    }
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    return place;
+}
+
+MapOutcome map_regular_file(const char *name, MappedFile *file) {
+    *file = MappedFile{};
+    // the kind first, so that a FIFO or a device is not even opened
+    struct stat info {};
+    if (stat(name, &info) != 0) return errno == ENOENT ? map_absent : map_refused;
+    if (!S_ISREG(info.st_mode)) return map_refused;
+    // opened without blocking and checked again: the name may have been
+    // given to a FIFO between the two
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? map_absent : map_refused;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        close(fd);
+        return map_refused;
+    }
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (size > 0) {
+        void *bytes = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+        if (bytes == MAP_FAILED) {
+            close(fd);
+            return map_refused;
+        }
+        file->bytes = static_cast<const uint8_t *>(bytes);
+        file->size = size;
+        file->guard = guard_mapping(file->bytes, size);
+    }
+    // the mapping keeps the file; the descriptor is not needed
+    close(fd);
+    return map_done;
+}
+
+void unmap_file(MappedFile *file) {
+    if (file->guard > 0) guarded_mappings[file->guard - 1].start = nullptr;
+    if (file->bytes != nullptr)
+        munmap(const_cast<uint8_t *>(file->bytes), static_cast<size_t>(file->size));
+    *file = MappedFile{};
+}
+
+bool mapping_lost(const MappedFile &file) {
+    return file.guard > 0 && guarded_mappings[file.guard - 1].lost != 0;
 }

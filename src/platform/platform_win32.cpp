@@ -94,7 +94,7 @@ void ignore_interrupt_signal() {
 // The file that an interrupt or a closing console is to remove, and whether it
 // is set; both change only under unique_file_lock, as the console control
 // handler runs in a thread of its own.
-static char unique_file_name[256];
+static char unique_file_name[unique_file_name_size];
 static bool unique_file_armed = false;
 static SRWLOCK unique_file_lock = SRWLOCK_INIT;
 static bool control_handler_installed = false;
@@ -235,4 +235,56 @@ void *allocate_table_memory(uint64_t bytes) {
 
 void free_table_memory(void *memory) {
     if (memory != nullptr) VirtualFree(memory, 0, MEM_RELEASE);
+}
+
+MapOutcome map_regular_file(const char *name, MappedFile *file) {
+    *file = MappedFile{};
+    // the kind first: a folder is no table
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? map_absent
+                                                                              : map_refused;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return map_refused;
+    // others may read it, and rename or delete it (a new table renamed over
+    // it while this one is mapped); nobody may write it meanwhile
+    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? map_absent
+                                                                              : map_refused;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size) ||
+        size.QuadPart < 0) {
+        CloseHandle(handle);
+        return map_refused;
+    }
+    if (size.QuadPart > 0) {
+        HANDLE mapping = CreateFileMappingA(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        void *bytes = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+        // the view holds the mapping and the file open until it is unmapped
+        if (mapping != nullptr) CloseHandle(mapping);
+        if (bytes == nullptr) {
+            CloseHandle(handle);
+            return map_refused;
+        }
+        file->bytes = static_cast<const uint8_t *>(bytes);
+        file->size = static_cast<uint64_t>(size.QuadPart);
+    }
+    CloseHandle(handle);
+    return map_done;
+}
+
+void unmap_file(MappedFile *file) {
+    if (file->bytes != nullptr) UnmapViewOfFile(file->bytes);
+    *file = MappedFile{};
+}
+
+bool mapping_lost(const MappedFile &file) {
+    // a mapped file cannot be cut short on Windows (SetEndOfFile refuses)
+    (void)file;
+    return false;
 }

@@ -16,7 +16,8 @@
 #include "position/repetition.h"
 #include "search/hash.h"
 #include "search/ordering.h"
-#include "search/search.h"
+#include "search/rootmoves.h"
+#include "search/shared.h"
 #include "search/tables.h"
 #include "search/timing.h"
 
@@ -120,20 +121,7 @@ RepetitionState repetition_state() {
 
 Move root_search(int depth) {
     ply = 1;
-    // threefold repetition
-    if (is_threefold_repetition()) {
-        game_result = result_repetition;
-        root_score = 0;
-        pv_length[1] = 0;
-        return no_move;
-    }
-    // a dead position: no line of play ends in mate
-    if (is_dead_position()) {
-        game_result = result_insufficient_material;
-        root_score = 0;
-        pv_length[1] = 0;
-        return no_move;
-    }
+    if (root_game_already_over()) return no_move;
     stop_search = false;
     iteration_discarded = false;
     score_dropped = false;
@@ -165,6 +153,8 @@ Move root_search(int depth) {
     Move best_move = no_move;
     bool searched = false;
     for (int i = next_move(scores, count); i >= 0; i = next_move(scores, count)) {
+        // a move the tables' plan leaves out is not searched at all
+        if (!root_move_allowed(list[i])) continue;
         make_move(list, i);
         prefetch_hash_slot();
         ply++;
@@ -196,24 +186,7 @@ Move root_search(int depth) {
         }
     }
 
-    // game end
-    if (!searched) {
-        if (in_check)
-            game_result = side_to_move ? result_black_mates : result_white_mates;
-        else
-            game_result = result_stalemate;
-        return no_move;
-    }
-    if (fifty_count > 100) {
-        game_result = result_fifty_moves;
-        root_score = 0;
-        pv_length[1] = 0;
-        return no_move;
-    }
-    // the best move mates at once
-    if (best == mate_value - 2)
-        game_result = side_to_move ? result_white_mates : result_black_mates;
-    return best_move;
+    return finish_root_search(searched, in_check, best, best_move);
 }
 
 int search(int alpha, int beta, int depth, bool null_allowed) {

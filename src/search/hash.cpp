@@ -11,7 +11,7 @@
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position/position.h"
-#include "search/search.h"
+#include "search/shared.h"
 
 int32_t hash_size = 0;
 HashEntry *hash_table = nullptr;
@@ -101,8 +101,20 @@ void clear_hash_table() {
     std::memset(hash_tags, 0, (hash_mask + 1) * sizeof(uint16_t));
 }
 
+bool hash_holds_strong = false;
+
+void claim_hash_table(bool strong) {
+    if (hash_holds_strong == strong) return;
+    clear_hash_table();
+    hash_holds_strong = strong;
+}
+
 void clear_hash_depths() {
     if (hash_table == nullptr) return;
+    if (hash_holds_strong) {
+        clear_hash_table();
+        return;
+    }
     for (uint64_t i = 0; i <= hash_mask; i++)
         hash_table[i].depth = 0;
 }

@@ -66,8 +66,17 @@ bool resize_hash_table(uint64_t entries);
 bool allocate_hash_table();
 // Releases the table (harmless when it was never allocated).
 void free_hash_table();
-// Sets the depth of every entry to 0 ("new").
+// Sets the depth of every entry to 0 ("new"); a table that holds the strong
+// search's entries, whose layout differs, is zeroed instead.
 void clear_hash_depths();
+// The strong search keeps its own entries in the same memory (search/
+// strong_tt.h), so that "-hash" and "memory" size both searches alike. Set
+// while the table holds the strong search's entries.
+extern bool hash_holds_strong;
+// Hands the table to the design's search (strong false) or the strong one;
+// when it changes hands it is zeroed first, so neither search ever reads the
+// other's entries.
+void claim_hash_table(bool strong);
 // Zeroes every entry (used by tests and the benchmark for a fresh table).
 void clear_hash_table();
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "position/position.h"
-#include "search/search.h"
+#include "search/shared.h"
 
 const int order_values[piece_code_count] = {
     0,        // off_board

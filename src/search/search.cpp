@@ -15,43 +15,46 @@
 #include "search/alphabeta.h"
 #include "search/hash.h"
 #include "search/ordering.h"
+#include "search/rootmoves.h"
+#include "search/strong.h"
 #include "search/tables.h"
 #include "search/timing.h"
-
-int64_t node_count = 0;
-int64_t qnode_count = 0;
-int iteration_depth = 0;
-int root_score = 0;
-int previous_root_score = 0;
-int root_non_pawn_count = 0;
-bool stop_search = false;
-bool iteration_discarded = false;
-bool score_dropped = false;
-int depth_limit = max_iterations;
-int last_think_score = 0;
-bool last_think_searched = false;
-int root_moves_searched = 0;
-Move expected_reply = no_move;
-
-HashKey last_line_key = {0, 0};
-Move last_line_move = no_move;
-
-Move pv_table[max_ply][max_ply];
-int pv_length[max_ply];
 
 void clear_search_tables() {
     std::memset(pv_table, 0, sizeof(pv_table)); // no_move is all zero bytes
     clear_ordering_tables();
+    if (search_choice == search_strong) strong_new_search();
 }
+
+namespace {
+// The deepest iteration a search may reach when asked for max_depth: the
+// strong search goes past the design's 30 when no "sd" holds it there.
+int iteration_limit(int max_depth) {
+    if (search_choice == search_strong && max_depth == max_iterations) return strong_max_iterations;
+    return max_depth;
+}
+
+// One iteration at the root by the search chosen; the table goes to it.
+Move root_iteration(int depth) {
+    if (search_choice == search_strong) {
+        claim_hash_table(true);
+        return strong_root_iteration(depth);
+    }
+    claim_hash_table(false);
+    return root_search(depth);
+}
+} // namespace
 
 // An iteration that counts: its score becomes the previous one, its line is
 // completed from the table and posted, and the reply it expects is kept.
 static void accept_iteration() {
     previous_root_score = root_score;
-    // a line cut short by a table hit is completed from the table
-    if (pv_length[1] <= 2 && iteration_depth > 1 && std::abs(root_score) < mate_threshold &&
-        game_result != result_stalemate && game_result != result_fifty_moves &&
-        game_result != result_repetition && game_result != result_insufficient_material)
+    // a line cut short by a table hit is completed from the table (the
+    // strong search cuts no line of its own short this way)
+    if (search_choice == search_design && pv_length[1] <= 2 && iteration_depth > 1 &&
+        std::abs(root_score) < mate_threshold && game_result != result_stalemate &&
+        game_result != result_fifty_moves && game_result != result_repetition &&
+        game_result != result_insufficient_material)
         pv_from_hash(iteration_depth);
     expected_reply = pv_length[1] > 2 ? pv_table[1][2] : no_move;
     last_line_key = position_key;
@@ -86,26 +89,41 @@ Move iterate(int max_depth, bool timed) {
     Move best_move = no_move;
     overrun_armed = true;
     search_overran = false;
-    for (iteration_depth = 1; iteration_depth <= max_depth; iteration_depth++) {
+    const bool strong = search_choice == search_strong;
+    const int last_depth = iteration_limit(max_depth);
+    for (iteration_depth = 1; iteration_depth <= last_depth; iteration_depth++) {
         // Depths 1 to 3 always run; a deeper one only starts while less
         // than two thirds of the allotment is gone.
         // A fixed time per move is thought through to its end: the next
         // iteration starts while any of it is left.
-        if (timed && iteration_depth > untimed_iterations) {
+        // The strong search has rules of its own (strong_may_start_iteration).
+        if (timed && strong && iteration_depth > 1 && !strong_may_start_iteration()) break;
+        if (timed && !strong && iteration_depth > untimed_iterations) {
             const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
             if (move_time == 0 ? elapsed > 2.0 * time_for_move / 3.0 : elapsed >= time_for_move)
                 break;
         }
+        // a node budget spent: no further iteration (it would stop at once)
+        if (node_limit != 0 && node_count >= node_limit) break;
         const int saved_ep = ep_square;
-        const Move move = root_search(iteration_depth);
+        const Move move = root_iteration(iteration_depth);
         ep_square = saved_ep;
         if (!iteration_discarded) {
             best_move = move;
             accept_iteration();
         }
         reset_killer_scores();
+        if (strong && !iteration_discarded) {
+            // a game over at the root: nothing deeper to find
+            if (move.from == 0) break;
+            // a mate, searched well past its distance
+            const int distance = mate_value - std::abs(root_score);
+            if (timed && std::abs(root_score) >= mate_threshold && iteration_depth >= distance + 8)
+                break;
+        }
+        if (stop_search && strong) break;
     }
-    if (iteration_depth > max_depth) iteration_depth = max_depth;
+    if (iteration_depth > last_depth) iteration_depth = last_depth;
     ply = entry_ply;
     overrun_armed = false;
     // stopped inside its first root move (the game is not over then: the
@@ -122,9 +140,11 @@ Move think() {
         std::printf("0 0 0 0 (Book move)\n");
         return book_move;
     }
-    // a position of the endgame tables: their move, no search
+    // a position of the endgame tables: their move, or a search among the
+    // moves that keep their value
     Move table_move = no_move;
-    if (table_root_move(&table_move)) {
+    if (plan_table_root(&table_move, false) == table_plays) {
+        clear_root_plan();
         last_think_score = root_score;
         last_think_searched = true;
         last_line_key = position_key;
@@ -134,13 +154,17 @@ Move think() {
     may_extend_time = move_time == 0; // a fixed time per move is never extended
     node_count = 0;
     qnode_count = 0;
-    allocate_time();
+    if (search_choice == search_strong)
+        strong_allocate_time();
+    else
+        allocate_time();
     clear_search_tables();
     clock_disabled = false;
     const Move move = iterate(depth_limit, true);
-    last_think_score = previous_root_score;
+    last_think_score = root_plan.shows_table_score ? root_plan.shown_score : previous_root_score;
+    clear_root_plan();
     last_think_searched = true;
-    if (moves_per_control != 0 && move_time == 0) {
+    if (moves_per_control != 0 && move_time == 0 && search_choice == search_design) {
         // settle the bank: what this move saved (or overran) carries over
         const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
         time_bank = static_cast<int>(time_bank + time_for_move + time_increment - elapsed);
@@ -153,9 +177,17 @@ Move search_fixed_depth(int depth) {
     qnode_count = 0;
     may_extend_time = false;
     clear_search_tables();
+    if (search_choice == search_strong) strong_clear_history();
     clock_disabled = true;
     const Move move = iterate(depth, false);
     clock_disabled = false;
+    return move;
+}
+
+Move search_fixed_nodes(int64_t nodes) {
+    node_limit = nodes > 0 ? nodes : 1;
+    const Move move = search_fixed_depth(max_iterations);
+    node_limit = 0;
     return move;
 }
 
@@ -177,8 +209,13 @@ Move short_search(int centiseconds) {
     stop_search = false;
     start_time = get_wall_time();
     time_for_move = centiseconds;
+    if (search_choice == search_strong) set_strong_limits(2 * centiseconds / 3, centiseconds);
     clear_search_tables();
-    const Move move = iterate(max_iterations, true);
+    Move table_move = no_move;
+    const Move move = plan_table_root(&table_move, false) == table_plays
+                          ? table_move
+                          : iterate(max_iterations, true);
+    clear_root_plan();
 
     node_count = nodes;
     qnode_count = qnodes;
@@ -203,7 +240,8 @@ bool open_finished = false;   // it has ended; nothing more to search
 int64_t open_nodes = 0;       // its node count so far
 int64_t open_qnodes = 0;      // its quiescence nodes so far
 WallTime open_start = {0, 0}; // when it started
-int open_root_moves = 0;      // legal moves of its root
+int open_root_moves = 0;      // legal moves of its root (those the tables allow)
+RootPlan open_plan;           // the tables' plan for its root
 
 // The number of legal moves of the current position.
 int count_legal_moves() {
@@ -237,6 +275,15 @@ void start_open_search() {
     open_root_moves = count_legal_moves();
     root_moves_searched = 0;
     clear_search_tables();
+    // the tables' plan, made once for the root (its look-ups leave the last
+    // think's node count alone)
+    const int64_t think_nodes = node_count;
+    Move unused = no_move;
+    plan_table_root(&unused, true);
+    node_count = think_nodes;
+    open_plan = root_plan;
+    clear_root_plan();
+    if (open_plan.restricted) open_root_moves = open_plan.count;
 }
 
 bool continue_open_search() {
@@ -256,12 +303,15 @@ bool continue_open_search() {
     overrun_armed = true;
     search_overran = false;
     ply = 0;
+    root_plan = open_plan;
+    prepare_table_search();
 
-    const int last_depth = depth_limit < max_iterations ? depth_limit : max_iterations;
+    const int last_depth =
+        iteration_limit(depth_limit < max_iterations ? depth_limit : max_iterations);
     for (iteration_depth = open_depth; iteration_depth <= last_depth; ++iteration_depth) {
         const int saved_ep = ep_square;
         stop_search = false; // the root's early returns for a finished game leave it
-        const Move move = root_search(iteration_depth);
+        const Move move = root_iteration(iteration_depth);
         ep_square = saved_ep;
         // stopped by input: the next run starts this iteration again, with
         // the table holding what it has searched so far
@@ -288,6 +338,7 @@ bool continue_open_search() {
     open_nodes = node_count;
     open_qnodes = qnode_count;
 
+    clear_root_plan();
     clock_unlimited = false;
     overrun_armed = false;
     node_count = think_nodes;
@@ -310,27 +361,4 @@ void print_open_search_status() {
     const int left = open_finished ? 0 : open_root_moves - root_moves_searched;
     std::printf("stat01: %ld %ld %d %d %d\n", static_cast<long>(elapsed),
                 static_cast<long>(open_nodes), open_depth, left < 0 ? 0 : left, open_root_moves);
-}
-
-void print_thinking(int score) {
-    print_thinking_with(score, nullptr);
-}
-
-void print_thinking_with(int score, const char *note) {
-    if (xboard_mode) {
-        const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
-        std::printf("%d %ld %ld %ld ", iteration_depth, static_cast<long>(score),
-                    static_cast<long>(elapsed), static_cast<long>(node_count));
-    } else if (score < 0) {
-        std::printf("%d %1.2f  ", iteration_depth, score / 100.0);
-    } else {
-        std::printf("%d  %1.2f  ", iteration_depth, score / 100.0);
-    }
-    char text[6];
-    for (int i = 1; i < pv_length[1]; i++) {
-        move_to_text(text, pv_table[1][i]);
-        std::printf("%s ", text);
-    }
-    if (note != nullptr) std::printf("%s", note);
-    std::printf("\n");
 }

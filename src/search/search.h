@@ -1,36 +1,9 @@
-// The search: think, iterative deepening, the thinking output, and the state
-// the root, alpha-beta and quiescence searches share.
+// The search: think, iterative deepening, the open search of analysis and
+// pondering, and the short search of a hint (their shared state: shared.h).
 #pragma once
 
-#include <cstdint>
-
-#include "game/game.h"
 #include "position/types.h"
-
-constexpr int max_iterations = 30; // deepest iteration of a think
-
-extern int64_t node_count;       // nodes of the last think
-extern int64_t qnode_count;      // quiescence nodes of the last think
-extern int iteration_depth;      // current iteration, 1..30
-extern int root_score;           // best root score of the running iteration
-extern int previous_root_score;  // root score of the last accepted iteration
-extern int root_non_pawn_count;  // non_pawn_count at the start of the iteration
-extern bool stop_search;         // raised by the time and input check
-extern bool iteration_discarded; // the stop came during the first root move
-extern bool score_dropped;       // a new best root move fell 40 below the previous score
-extern int depth_limit;          // deepest iteration of every think ("sd"), 1..30
-extern int root_moves_searched;  // legal root moves finished in the running iteration
-extern Move expected_reply;      // the reply the last accepted line expects, or no_move
-extern int last_think_score;     // score of the last think's search, for its side to move
-extern bool last_think_searched; // a think has searched since the game began (not the book)
-
-// The last accepted iteration of any search (a think, analysis, pondering):
-// the key of its root and the first move of its line, for "hint".
-extern HashKey last_line_key;
-extern Move last_line_move;
-
-extern Move pv_table[max_ply][max_ply]; // triangular principal-variation table
-extern int pv_length[max_ply];
+#include "search/shared.h"
 
 // The engine's move for the current position (a book move or the search's),
 // or no_move when the game is already over at the root (game_result says why).
@@ -44,6 +17,11 @@ Move iterate(int max_depth, bool timed);
 // think without the book and the clock: the node counters are zeroed, the
 // tables cleared and depths 1 to depth searched (the bench's entry point).
 Move search_fixed_depth(int depth);
+// The same with a node budget instead of a depth: iterations up to the
+// deepest are searched until about nodes nodes are counted (the limit is
+// looked at with the clock, every few thousand nodes, from depth 4 on); the
+// last complete iteration's move. node_limit is 0 again afterwards.
+Move search_fixed_nodes(int64_t nodes);
 // A search without a clock (analysis, pondering): iterative deepening of the
 // current position up to depth_limit that stops as soon as input is waiting
 // (xboard mode) and can then go on from the iteration it was in. It keeps
@@ -67,7 +45,3 @@ void print_open_search_status();
 // were. The best move, or
 // no_move when the position has no legal move.
 Move short_search(int centiseconds);
-// One thinking line for score (xboard or console form) on standard output.
-void print_thinking(int score);
-// The same line with a note after the moves ("(Table: draw)").
-void print_thinking_with(int score, const char *note);

@@ -3,16 +3,16 @@
 
 #include "game/game.h"
 #include "platform/platform.h"
-#include "search/search.h"
+#include "search/shared.h"
 
 int time_for_move = 0;
 int move_time = 0;
 bool may_extend_time = false;
-WallTime start_time = {0, 0};
 bool clock_disabled = false;
 bool clock_unlimited = false;
 bool overrun_armed = false;
 bool search_overran = false;
+int64_t node_limit = 0;
 
 void allocate_time() {
     if (move_time > 0) {
@@ -78,6 +78,10 @@ int moves_to_go() {
 }
 
 void check_time() {
+    if (node_limit != 0 && node_count >= node_limit) {
+        stop_search = true;
+        return;
+    }
     if (clock_disabled) return;
     const int64_t elapsed = clock_unlimited ? 0 : elapsed_centiseconds(start_time, get_wall_time());
     if (!clock_unlimited && elapsed >= time_for_move) {

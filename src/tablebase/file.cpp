@@ -1,6 +1,8 @@
 // Reading and writing the table files.
 #include "tablebase/file.h"
 
+#include "platform/platform.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,33 +44,11 @@ bool header_matches(const uint8_t *header, const TableLayout &layout) {
     return get_u64(header + 32) == layout.size;
 }
 
-// Reads the whole file of a table: its values in a new block (nullptr when
-// the file is missing, short, long, or its header or checksum is wrong) and
-// whether the file was there at all.
-uint8_t *read_table(int number, bool *present, int *longest) {
-    const TableLayout &layout = tb_layouts[number];
-    char name[64];
-    tb_file_name(number, name, sizeof name);
-    *present = false;
-    FILE *file = std::fopen(name, "rb");
-    if (file == nullptr) return nullptr;
-    *present = true;
-    uint8_t header[tb_header_size];
-    uint8_t *values = nullptr;
-    bool good = std::fread(header, 1, tb_header_size, file) == tb_header_size &&
-                header_matches(header, layout);
-    if (good) {
-        values = static_cast<uint8_t *>(std::malloc(layout.size));
-        good = values != nullptr && std::fread(values, 1, layout.size, file) == layout.size &&
-               std::fgetc(file) == EOF && tb_checksum(values, layout.size) == get_u64(header + 40);
-    }
-    std::fclose(file);
-    if (!good) {
-        std::free(values);
-        return nullptr;
-    }
-    *longest = static_cast<int>(get_u32(header + 48));
-    return values;
+// The header's fields a table's file must hold, and the checksum of its
+// values; true when the mapped file is that table, whole.
+bool mapping_holds(const MappedFile &file, const TableLayout &layout) {
+    return file.size == tb_header_size + layout.size && header_matches(file.bytes, layout) &&
+           tb_checksum(file.bytes + tb_header_size, layout.size) == get_u64(file.bytes + 40);
 }
 
 } // namespace
@@ -95,11 +75,13 @@ bool tb_write_table(const char *directory, int number, const uint8_t *values, in
     const TableLayout &layout = tb_layouts[number];
     char file_name[64];
     tb_file_name(number, file_name, sizeof file_name);
-    char path[4096];
-    if (directory != nullptr)
-        std::snprintf(path, sizeof path, "%s/%s", directory, file_name);
-    else
-        std::snprintf(path, sizeof path, "%s", file_name);
+    char path[unique_file_name_size];
+    char prefix[unique_file_name_size];
+    const char *folder = directory != nullptr ? directory : ".";
+    const int path_length = std::snprintf(path, sizeof path, "%s/%s", folder, file_name);
+    const int prefix_length = std::snprintf(prefix, sizeof prefix, "%s.", path);
+    if (path_length < 0 || prefix_length < 0 || static_cast<size_t>(prefix_length) >= sizeof prefix)
+        return false;
     uint8_t header[tb_header_size] = {};
     std::memcpy(header, magic, 8);
     put_u32(header + 8, tb_format_version);
@@ -108,35 +90,52 @@ bool tb_write_table(const char *directory, int number, const uint8_t *values, in
     put_u64(header + 32, layout.size);
     put_u64(header + 40, tb_checksum(values, layout.size));
     put_u32(header + 48, static_cast<uint32_t>(longest));
-    FILE *file = std::fopen(path, "wb");
+    // written beside the old table into a file of this run's own and renamed
+    // over it when whole: a run that fails or is stopped leaves the old one
+    char temp_name[unique_file_name_size];
+    FILE *file = create_unique_file(prefix, temp_name, sizeof temp_name);
     if (file == nullptr) return false;
     bool good = std::fwrite(header, 1, tb_header_size, file) == tb_header_size &&
                 std::fwrite(values, 1, layout.size, file) == layout.size;
-    return std::fclose(file) == 0 && good;
+    good = std::fclose(file) == 0 && good;
+    if (good && rename_unique_file(temp_name, path)) return true;
+    remove_unique_file(temp_name);
+    return false;
 }
 
-TableState tb_check_file(int number) {
-    bool present = false;
-    int longest = 0;
-    uint8_t *values = read_table(number, &present, &longest);
-    if (values == nullptr) return present ? table_damaged : table_absent;
-    std::free(values);
-    tb_tables[number].longest = longest;
-    return table_found;
+bool tb_folder_writable(const char *directory) {
+    char prefix[unique_file_name_size];
+    const int length = std::snprintf(prefix, sizeof prefix, "%s/ketril_tbgen.",
+                                     directory != nullptr ? directory : ".");
+    if (length < 0 || static_cast<size_t>(length) >= sizeof prefix) return false;
+    char name[unique_file_name_size];
+    FILE *file = create_unique_file(prefix, name, sizeof name);
+    if (file == nullptr) return false;
+    const bool closed = std::fclose(file) == 0;
+    remove_unique_file(name);
+    return closed;
 }
 
-void tb_load_table(int number) {
+TableState tb_map_table(int number) {
+    tb_release_table(number);
+    char name[64];
+    tb_file_name(number, name, sizeof name);
     TableSlot &slot = tb_tables[number];
-    bool present = false;
-    int longest = 0;
-    slot.values = read_table(number, &present, &longest);
-    if (slot.values == nullptr) {
-        char name[64];
-        tb_file_name(number, name, sizeof name);
-        std::fprintf(stderr, "Tablebase file %s is damaged; playing without it.\n", name);
-        slot.state = table_damaged;
-        return;
+    const MapOutcome outcome = map_regular_file(name, &slot.file);
+    if (outcome == map_absent) return slot.state = table_absent;
+    if (outcome != map_done || !mapping_holds(slot.file, tb_layouts[number])) {
+        unmap_file(&slot.file);
+        return slot.state = table_damaged;
     }
-    slot.longest = longest;
-    slot.state = table_loaded;
+    slot.values = slot.file.bytes + tb_header_size;
+    slot.longest = static_cast<int>(get_u32(slot.file.bytes + 48));
+    return slot.state = table_loaded;
+}
+
+void tb_drop_lost_table(int number) {
+    char name[64];
+    tb_file_name(number, name, sizeof name);
+    std::fprintf(stderr, "Tablebase file %s was cut short; playing without it.\n", name);
+    // kept mapped (a probe may still hold its address) until the next look
+    tb_tables[number].state = table_damaged;
 }

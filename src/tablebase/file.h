@@ -19,12 +19,19 @@ uint64_t tb_checksum(const uint8_t *values, uint64_t size);
 // The file name of a table ("KRvKN.ktb") in name, of name_size bytes.
 void tb_file_name(int number, char *name, int name_size);
 // Writes a table's values to its file in directory (nullptr: the working
-// directory); false when the file cannot be written.
+// directory): into a new file beside it, renamed over the old one once it is
+// whole, so that a failed or interrupted write leaves the old file as it was.
+// False when the file cannot be written.
 bool tb_write_table(const char *directory, int number, const uint8_t *values, int longest);
-// What the table's file in the working directory holds: table_absent when
-// there is none, table_found when its header and checksum are right,
-// table_damaged otherwise. The values are not kept.
-TableState tb_check_file(int number);
-// Reads a table found by tb_check_file into memory: table_loaded, or
-// table_damaged (reported once on standard error) when it no longer reads.
-void tb_load_table(int number);
+// Whether a file can be created in directory (nullptr: the working
+// directory): one is made and removed again.
+bool tb_folder_writable(const char *directory);
+// Maps the table's file in the working directory and checks its header and
+// checksum, once: table_loaded (the values stay mapped until the table is
+// released), table_absent when there is no such file, table_damaged when it
+// is no regular file (a FIFO, a device, a folder), unreadable, or not the
+// table whole. A FIFO or a device is never opened for reading.
+TableState tb_map_table(int number);
+// A mapped table whose file was cut short while in use (mapping_lost):
+// reported once on standard error and marked damaged.
+void tb_drop_lost_table(int number);

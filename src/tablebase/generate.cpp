@@ -311,8 +311,7 @@ bool tb_generate(int number, int threads, TableFigures *figures) {
     const TableLayout &layout = tb_layouts[number];
     const uint64_t size = layout.size;
     TableSlot &slot = tb_tables[number];
-    std::free(slot.values);
-    slot = TableSlot{};
+    tb_release_table(number);
     uint8_t *val = static_cast<uint8_t *>(std::calloc(size, 1));
     uint8_t *cnt = static_cast<uint8_t *>(std::calloc(size, 1));
     uint8_t *pend = static_cast<uint8_t *>(std::malloc(size));

@@ -81,8 +81,9 @@ constexpr PairTable pairs = build_pairs();
 
 // A layout from its name: "K" + white's pieces + "vK" + black's pieces, each
 // side strongest first and a pawn last.
-constexpr TableLayout make_layout(const char *name) {
+constexpr TableLayout make_layout(const char *name, bool optional = false) {
     TableLayout layout{};
+    layout.optional = optional;
     int n = 0;
     while (name[n] != 0 && n < tb_name_size - 1) {
         layout.name[n] = name[n];
@@ -160,15 +161,59 @@ constexpr int other_colour(int code) {
 
 // Smaller endings first: a table is built from those it leads into.
 const TableLayout tb_layouts[] = {
-    make_layout("KQvK"),  make_layout("KRvK"),   make_layout("KBvK"),  make_layout("KNvK"),
-    make_layout("KPvK"),  make_layout("KQQvK"),  make_layout("KQRvK"), make_layout("KQBvK"),
-    make_layout("KQNvK"), make_layout("KRRvK"),  make_layout("KRBvK"), make_layout("KRNvK"),
-    make_layout("KBBvK"), make_layout("KBNvK"),  make_layout("KNNvK"), make_layout("KQvKQ"),
-    make_layout("KQvKR"), make_layout("KQvKB"),  make_layout("KQvKN"), make_layout("KRvKR"),
-    make_layout("KRvKB"), make_layout("KRvKN"),  make_layout("KBvKB"), make_layout("KBvKN"),
-    make_layout("KNvKN"), make_layout("KQPvK"),  make_layout("KRPvK"), make_layout("KBPvK"),
-    make_layout("KNPvK"), make_layout("KPvKQ"),  make_layout("KPvKR"), make_layout("KPvKB"),
-    make_layout("KPvKN"), make_layout("KNNvKR"),
+    make_layout("KQvK"),
+    make_layout("KRvK"),
+    make_layout("KBvK"),
+    make_layout("KNvK"),
+    make_layout("KPvK"),
+    make_layout("KQQvK"),
+    make_layout("KQRvK"),
+    make_layout("KQBvK"),
+    make_layout("KQNvK"),
+    make_layout("KRRvK"),
+    make_layout("KRBvK"),
+    make_layout("KRNvK"),
+    make_layout("KBBvK"),
+    make_layout("KBNvK"),
+    make_layout("KNNvK"),
+    make_layout("KQvKQ"),
+    make_layout("KQvKR"),
+    make_layout("KQvKB"),
+    make_layout("KQvKN"),
+    make_layout("KRvKR"),
+    make_layout("KRvKB"),
+    make_layout("KRvKN"),
+    make_layout("KBvKB"),
+    make_layout("KBvKN"),
+    make_layout("KNvKN"),
+    make_layout("KQPvK"),
+    make_layout("KRPvK"),
+    make_layout("KBPvK"),
+    make_layout("KNPvK"),
+    make_layout("KPvKQ"),
+    make_layout("KPvKR"),
+    make_layout("KPvKB"),
+    make_layout("KPvKN"),
+    make_layout("KNNvKR"),
+    // The five-man endings that games reach most, each built only when it is
+    // named (make tablebases TABLEBASE_ENDINGS=...): each pawn ending after
+    // the pawnless ones it promotes into that come not before it.
+    make_layout("KQRvKN", true),
+    make_layout("KRRvKN", true),
+    make_layout("KRBvKN", true),
+    make_layout("KRNvKN", true),
+    make_layout("KRPvKN", true),
+    make_layout("KQNvKR", true),
+    make_layout("KRNvKR", true),
+    make_layout("KBNvKR", true),
+    make_layout("KNPvKR", true),
+    make_layout("KQBvKR", true),
+    make_layout("KRBvKR", true),
+    make_layout("KBBvKR", true),
+    make_layout("KBPvKR", true),
+    make_layout("KQRvKR", true),
+    make_layout("KRRvKR", true),
+    make_layout("KRPvKR", true),
 };
 const int tb_layout_count = sizeof(tb_layouts) / sizeof(tb_layouts[0]);
 TableSlot tb_tables[sizeof(tb_layouts) / sizeof(tb_layouts[0])];
@@ -196,6 +241,52 @@ int tb_layout_by_material(uint64_t material) {
     for (int i = 0; i < tb_layout_count; ++i)
         if (tb_layouts[i].material == material) return i;
     return -1;
+}
+
+int tb_successors(int number, int *successors) {
+    const TableLayout &layout = tb_layouts[number];
+    int count = 0;
+    auto add = [&](const int *pieces, int men) {
+        if (men <= 2) return;
+        TbPosition raw{}, normal;
+        raw.men = men;
+        for (int i = 0; i < men; ++i)
+            raw.piece[i] = pieces[i];
+        int found = tb_normalize(raw, &normal);
+        if (found < 0) return;
+        for (int i = 0; i < count; ++i)
+            if (successors[i] == found) return;
+        successors[count++] = found;
+    };
+    // the pieces without the one at skip (-1: none), with the one at change
+    // (-1: none) turned into code
+    auto reach = [&](int skip, int change, int code) {
+        int pieces[tb_max_men];
+        int men = 0;
+        for (int i = 0; i < layout.men; ++i) {
+            if (i == skip) continue;
+            pieces[men++] = i == change ? code : layout.piece[i];
+        }
+        add(pieces, men);
+    };
+    for (int i = 0; i < layout.men; ++i) {
+        int kind = white_kind(layout.piece[i]);
+        if (kind == white_king) continue;
+        reach(i, -1, 0); // a capture of either side
+        if (layout.piece[i] != white_pawn) continue;
+        for (int promoted : {white_queen, white_rook, white_bishop, white_knight}) {
+            reach(-1, i, promoted);
+            for (int j = 0; j < layout.men; ++j) // a capture that promotes
+                if ((layout.piece[j] & 1) == black && layout.piece[j] != black_king) {
+                    int pieces[tb_max_men];
+                    int men = 0;
+                    for (int k = 0; k < layout.men; ++k)
+                        if (k != j) pieces[men++] = k == i ? promoted : layout.piece[k];
+                    add(pieces, men);
+                }
+        }
+    }
+    return count;
 }
 
 int tb_normalize(const TbPosition &raw, TbPosition *out) {
@@ -324,17 +415,28 @@ bool tb_lookup(const TbPosition &raw, uint8_t *value) {
     TbPosition pos;
     int number = tb_normalize(raw, &pos);
     if (number < 0) return false;
-    TableSlot &slot = tb_tables[number];
-    if (slot.state == table_found) tb_load_table(number);
+    const TableSlot &slot = tb_tables[number];
     if (slot.state != table_loaded) return false;
     *value = slot.values[tb_index(tb_layouts[number], pos)];
+    // the file cut short under the engine: no answer from it any more
+    if (mapping_lost(slot.file)) {
+        tb_drop_lost_table(number);
+        return false;
+    }
     return true;
 }
 
+void tb_release_table(int number) {
+    TableSlot &slot = tb_tables[number];
+    if (slot.file.bytes != nullptr)
+        unmap_file(&slot.file);
+    else
+        std::free(const_cast<uint8_t *>(slot.values));
+    slot = TableSlot{};
+}
+
 void tb_release_all() {
-    for (int i = 0; i < tb_layout_count; ++i) {
-        std::free(tb_tables[i].values);
-        tb_tables[i] = TableSlot{};
-    }
+    for (int i = 0; i < tb_layout_count; ++i)
+        tb_release_table(i);
     tb_most_men = 0;
 }

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 constexpr int tb_max_men = 5;
 constexpr int tb_name_size = 16;
 
@@ -43,6 +45,7 @@ struct TableLayout {
     bool pawn;               // a white pawn is the first piece
     uint64_t size;           // number of indices
     uint64_t material;       // tb_material_key of the pieces
+    bool optional;           // built only when named: a large five-man table
 };
 
 // A position of few men: squares 0..63 and piece codes, and the side to move.
@@ -56,14 +59,14 @@ struct TbPosition {
 // A table in memory.
 enum TableState : int {
     table_absent = 0, // no file (or not generated yet)
-    table_found,      // the file's header and checksum were right; not read yet
     table_loaded,     // values in memory
-    table_damaged,    // the file was unreadable or its checksum wrong
+    table_damaged,    // the file was no regular file, unreadable, or its checksum wrong
 };
 struct TableSlot {
     TableState state;
-    uint8_t *values; // size bytes once loaded (owned; released by tb_release_all)
-    int longest;     // longest distance in plies found in the table
+    const uint8_t *values; // size bytes once loaded: the file's, or the generator's own block
+    int longest;           // longest distance in plies found in the table
+    MappedFile file;       // the mapped file the values are in; empty for a table built here
 };
 
 extern const int tb_layout_count;      // number of endings covered
@@ -77,6 +80,10 @@ uint64_t tb_material_key(const int *pieces, int count);
 int tb_layout_by_name(const char *name);
 // Number of the layout of these pieces after tb_normalize, -1 for none.
 int tb_layout_by_material(uint64_t material);
+// The layouts a position of this one can reach by one capture, promotion or
+// capture with promotion, into successors (room for tb_layout_count);
+// returns how many. Bare kings, which no table holds, are left out.
+int tb_successors(int number, int *successors);
 // Brings a position into its table's colours and piece order: the stronger
 // side (or the side with the pawn) white, the pieces in the layout's order.
 // Returns the layout's number, -1 when no layout holds this material.
@@ -91,5 +98,7 @@ bool tb_decode(const TableLayout &layout, uint64_t index, TbPosition *pos);
 // The value a loaded table holds for a position of any colours, reading the
 // table in memory; false when no such table is loaded.
 bool tb_lookup(const TbPosition &raw, uint8_t *value);
-// Frees every table's values, marks all absent and sets tb_most_men to 0.
+// Frees (or unmaps) table number's values and marks it absent.
+void tb_release_table(int number);
+// Releases every table, marks all absent and sets tb_most_men to 0.
 void tb_release_all();

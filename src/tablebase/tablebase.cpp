@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 
+#include "position/endings.h"
 #include "position/position.h"
 #include "tablebase/file.h"
 #include "tablebase/index.h"
@@ -14,18 +15,20 @@ bool tables_enabled = true;
 void tablebase_init() {
     tb_release_all();
     for (int i = 0; i < tb_layout_count; ++i) {
-        tb_tables[i].state = tb_check_file(i);
-        if (tb_tables[i].state == table_found && tb_layouts[i].men > tb_most_men)
+        // mapped and checked once, here: a probe in a game never reads a file
+        if (tb_map_table(i) == table_loaded && tb_layouts[i].men > tb_most_men)
             tb_most_men = tb_layouts[i].men;
     }
     // a missing table counts when tables of as many men are there (the
     // five-man ones are an option of their own), or when none is there
-    int missing = 0, damaged = 0, first_bad = -1;
+    int missing = 0, damaged = 0, first_bad = -1, expected = 0;
+    for (int i = 0; i < tb_layout_count; ++i)
+        expected += !tb_layouts[i].optional;
     for (int i = 0; i < tb_layout_count; ++i) {
         TableState state = tb_tables[i].state;
         bool counts =
-            state == table_damaged ||
-            (state == table_absent && (tb_most_men == 0 || tb_layouts[i].men <= tb_most_men));
+            state == table_damaged || (state == table_absent && !tb_layouts[i].optional &&
+                                       (tb_most_men == 0 || tb_layouts[i].men <= tb_most_men));
         if (!counts) continue;
         if (state == table_absent) ++missing;
         if (state == table_damaged) ++damaged;
@@ -35,17 +38,23 @@ void tablebase_init() {
     }
     // No table at all is an engine without tables, as it was built: nothing
     // to report. A partial or damaged set is reported once.
-    if (first_bad >= 0 && missing < tb_layout_count) {
+    if (first_bad >= 0 && missing < expected) {
         char name[64];
         tb_file_name(first_bad, name, sizeof name);
         std::fprintf(stderr,
                      "Tablebases: %d of %d files missing, %d damaged (%s); playing without them.\n",
-                     missing, tb_layout_count, damaged, name);
+                     missing, expected, damaged, name);
     }
 }
 
 bool tablebase_probe(int *dtm) {
-    if (!tables_enabled || tb_most_men == 0 || kept_castling_rights != 0) return false;
+    if (!tables_enabled) return false;
+    // a dead position is a draw by the rules: no file is needed for it
+    if (is_dead_position()) {
+        *dtm = 0;
+        return true;
+    }
+    if (tb_most_men == 0 || kept_castling_rights != 0) return false;
     int men = 0;
     for (int code = white_pawn; code <= black_bishop; ++code)
         men += std::popcount(piece_sets[code]);

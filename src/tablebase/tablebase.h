@@ -20,16 +20,19 @@ constexpr int tablebase_checkmated = -1000;
 
 extern bool tables_enabled; // false: no table is probed anywhere (-tables off)
 
-// Finds the table files in the working directory and checks their headers and
-// checksums. Damaged tables, and missing ones of no more men than the largest
-// table found, are reported once, in one line on standard error; the engine
-// then plays without them. When no table file is there at all nothing is
-// reported: the engine plays without tables. The tables' contents are
-// read at their first probe. Calling it again drops what was loaded and looks
-// afresh.
+// Finds the table files in the working directory, maps them into memory and
+// checks their headers and checksums; the probes then read the mappings and
+// never a file. Damaged tables (a name that is no regular file counts as
+// one: a FIFO or a device is never waited on), and missing ones of no more
+// men than the largest table found, are reported once, in one line on
+// standard error; the engine then plays without them. When no table file is
+// there at all nothing is reported: the engine plays without tables. A file
+// renamed over a mapped one later is not seen until the next call. Calling it
+// again drops what was mapped and looks afresh.
 void tablebase_init();
-// The global position's value when tables_enabled, the position has no
-// castling rights and a loaded table holds its material: true, and *dtm from
+// The global position's value when tables_enabled and either the position is
+// dead (is_dead_position: a draw, *dtm 0, with or without a file for it) or
+// it has no castling rights and a loaded table holds its material: true, and *dtm from
 // the side to move's view: > 0 it mates in *dtm plies (odd), < 0 it is mated
 // in -*dtm plies (even, 2 or more), tablebase_checkmated it is checkmated
 // now, 0 a draw. False (and *dtm untouched) otherwise. The en-passant square

@@ -31,6 +31,7 @@ inline const char feature_line[] =
     "feature option=\"Book -check 1\"\n"
     "feature option=\"Clear Hash -button\"\n"
     "feature option=\"Tables -check 1\"\n"
+    "feature option=\"Search -combo *design /// strong\"\n"
     "feature colors=1 myname=\"KetrilNR 1.4.4 ZQ by Tolvenar\" time=1 "
     "variants=\"fairy,nightrider\" name=1 reuse=1 ping=1 draw=1 analyze=1 setboard=1 sigint=0 "
     "sigterm=0 ics=1 memory=1 done=1\n";

@@ -1,5 +1,6 @@
-// A match runner: KetrilNR against an opponent engine (Fairy-Max) over the
-// xboard protocol, without a graphical front end.
+// A match runner: KetrilNR against an opponent engine (Fairy-Max, or
+// KetrilNR itself with other arguments) over the xboard protocol, without a
+// graphical front end.
 //
 // The runner is the arbiter: it keeps both clocks in real time (an engine
 // whose clock runs out loses), replays every move on the library's board (an
@@ -13,11 +14,28 @@
 //   ketril_gauntlet --ketril build/ketril --openings tests/gauntlet/openings.txt
 //                   --out build/gauntlet [--games N] [--jobs 6] [--tc 10] [--inc 0.1]
 //                   [--tables DIR] [--ketril-args "-tables off"]
+//                   [--opponent build/ketril --opponent-args "-search design"]
+//                   [--sprt "elo0=0 elo1=5 alpha=0.05 beta=0.05"]
 //
 // KetrilNR finds its endgame tables in its working directory: --tables links
 // every table file of DIR into each worker's folder, where the engines run;
 // --ketril-args hands KetrilNR further command-line words (split at blanks),
 // such as "-tables off" for a run without them.
+//
+// The opponent is Fairy-Max, started with its hash size and the nightrider
+// game definition (--opponent-ini), unless --opponent-args is given: then it
+// is started with those words alone, as KetrilNR is (the tables linked into
+// its folder too). Each engine runs in a folder of its own inside the
+// worker's folder, so two KetrilNR never share a file.
+//
+// --sprt plays a sequential probability ratio test (support/sprt.h) on game
+// pairs: the games are handed out two by two, and no new pair starts once
+// the log-likelihood ratio of the finished pairs has left its bounds (from
+// the tenth pair on) or --games is reached; the games still being played are
+// finished and counted. The openings cycle; from the second round through
+// the list on, each line gets --cycle-plies more plies (default 2), quiet
+// moves to squares the other side does not attack, drawn by a generator
+// seeded with the pair's number, the same for both games of the pair.
 //
 // The board is the library's one global position, so each game is played in
 // a worker process of its own pair of engines. The exit status is 0 when
@@ -31,6 +49,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +68,7 @@
 #include "support/moves.h"
 #include "support/referee.h"
 #include "support/setup.h"
+#include "support/sprt.h"
 
 namespace {
 
@@ -58,8 +78,10 @@ struct Options {
     std::string tables; // a folder of endgame tables linked into each worker's folder
     std::string opponent = "fairymax";
     std::string opponent_name = "Fairy-Max";
-    std::string opponent_ini; // the nightrider game definition for Fairy-Max
-    int opponent_hash = 20;   // Fairy-Max's first argument
+    std::string opponent_ini;               // the nightrider game definition for Fairy-Max
+    int opponent_hash = 20;                 // Fairy-Max's first argument
+    bool opponent_ketril = false;           // started with opponent_args (KetrilNR)
+    std::vector<std::string> opponent_args; // its command-line words then
     std::string openings_file;
     std::string out = "gauntlet";
     std::string label = "KetrilNR";
@@ -70,7 +92,14 @@ struct Options {
     int inc_ms = 100;
     int max_plies = 600; // a longer game is stopped as a draw
     bool ponder = false; // both engines think on the other's time ("hard")
+    bool sprt = false;   // stop at the SPRT's decision
+    SprtBounds bounds;
+    int cycle_plies = 2; // plies added to the openings from their second round on
 };
+
+// The SPRT decides from this many finished pairs on: the normal
+// approximation of the test needs a sample that shows the spread of results.
+constexpr long sprt_min_pairs = 10;
 
 enum Termination : int {
     end_mate,
@@ -166,11 +195,14 @@ bool start(Engine *engine, const Options &options, const std::string &directory,
     if (engine->ketril) {
         command = {options.ketril};
         command.insert(command.end(), options.ketril_args.begin(), options.ketril_args.end());
+    } else if (options.opponent_ketril) {
+        command = {options.opponent};
+        command.insert(command.end(), options.opponent_args.begin(), options.opponent_args.end());
     } else {
         command = {options.opponent, std::to_string(options.opponent_hash)};
         if (!options.opponent_ini.empty()) command.push_back(options.opponent_ini);
     }
-    const std::string errors = directory + "/" + (engine->ketril ? "ketril" : "opponent") + ".err";
+    const std::string errors = directory + "/engine.err";
     if (!start_engine(&engine->process, command, directory, errors)) {
         *fault = "cannot start " + command[0];
         return false;
@@ -202,7 +234,7 @@ bool read_thinking(const std::string &line, int *depth, int *score) {
 // ---------------------------------------------------------------- one game
 
 GameResult play_one(Engine engines[2], const Options &options, int game,
-                    const std::vector<std::string> &opening) {
+                    const std::vector<std::string> &opening, size_t openings_in_list) {
     GameResult result;
     result.game = game;
     result.ketril_white = game % 2 == 0 ? 1 : 0;
@@ -218,7 +250,7 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
                   options.base_ms / 1000 % 60, options.inc_ms / 1000.0);
     for (int side = 0; side < 2; ++side) {
         std::string setup = "new\n";
-        if (!seat[side]->ketril) setup += "variant nightrider\n";
+        if (!seat[side]->ketril && !options.opponent_ketril) setup += "variant nightrider\n";
         setup += options.ponder ? "force\nhard\npost\n" : "force\neasy\npost\n";
         setup += level;
         send_text(&seat[side]->process, setup);
@@ -239,6 +271,39 @@ GameResult play_one(Engine engines[2], const Options &options, int game,
         seen.push_back(rules_position(legal, count));
         const Move move = parse_san(san.c_str());
         if (move.from == 0) return finish(end_fault, 1, "opening move " + san + " is not legal");
+        char text[8];
+        move_to_text(text, move);
+        result.san.push_back(san_text(move));
+        play_game_move(text);
+        for (int side = 0; side < 2; ++side)
+            send_text(&seat[side]->process, std::string(text) + "\n");
+        ++result.opening_plies;
+    }
+    // later rounds through the list: a few more plies, the same for the pair
+    const int round = game / 2 / static_cast<int>(openings_in_list);
+    uint64_t seed = 0x9e3779b97f4a7c15ull * static_cast<uint64_t>(game / 2 + 1);
+    for (int ply = 0; round > 0 && ply < options.cycle_plies; ++ply) {
+        MoveList legal;
+        const int count = legal_moves(legal);
+        seen.push_back(rules_position(legal, count));
+        std::vector<int> quiet;
+        for (int i = 0; i < count; ++i) {
+            if (legal[i].captured != empty || legal[i].promoted != 0 || legal[i].castle != 0 ||
+                legal[i].ep)
+                continue;
+            make_move(legal, i);
+            const bool safe = !is_attacked(legal[i].to, side_to_move);
+            unmake_move(legal, i);
+            if (safe) quiet.push_back(i);
+        }
+        if (quiet.empty()) break;
+        // splitmix64
+        seed += 0x9e3779b97f4a7c15ull;
+        uint64_t z = seed;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        z ^= z >> 31;
+        const Move move = legal[quiet[z % quiet.size()]];
         char text[8];
         move_to_text(text, move);
         result.san.push_back(san_text(move));
@@ -492,7 +557,13 @@ void link_tables(const std::string &folder, const std::string &directory) {
                          const std::vector<std::vector<std::string>> &openings) {
     const std::string directory = options.out + "/worker-" + std::to_string(index);
     mkdir(directory.c_str(), 0755);
-    link_tables(options.tables, directory);
+    // each engine in a folder of its own: KetrilNR's tables in both when the
+    // opponent is KetrilNR as well
+    const std::string folders[2] = {directory + "/ketril", directory + "/opponent"};
+    for (const std::string &folder : folders)
+        mkdir(folder.c_str(), 0755);
+    link_tables(options.tables, folders[0]);
+    if (options.opponent_ketril) link_tables(options.tables, folders[1]);
     Engine engines[2];
     engines[0].ketril = true;
     engines[0].name = options.label;
@@ -512,8 +583,8 @@ void link_tables(const std::string &folder, const std::string &directory) {
     while (read(queue_fd, &game, sizeof game) == static_cast<ssize_t>(sizeof game)) {
         if (!running) {
             std::string fault;
-            running = start(&engines[0], options, directory, &fault) &&
-                      start(&engines[1], options, directory, &fault);
+            running = start(&engines[0], options, folders[0], &fault) &&
+                      start(&engines[1], options, folders[1], &fault);
             if (!running) {
                 report("F\t" + fault);
                 stop_engine(&engines[0].process, 2000);
@@ -522,8 +593,8 @@ void link_tables(const std::string &folder, const std::string &directory) {
                 continue; // the game is lost to the run; the report counts faults
             }
         }
-        const GameResult r =
-            play_one(engines, options, game, openings[(game / 2) % openings.size()]);
+        const GameResult r = play_one(engines, options, game,
+                                      openings[(game / 2) % openings.size()], openings.size());
         report("G\t" + encode(r));
         // a clean slate for the next game: force mode and nothing left unread;
         // a pair that does not answer is replaced
@@ -546,13 +617,54 @@ void link_tables(const std::string &folder, const std::string &directory) {
 
 // ---------------------------------------------------------------- report
 
-double elo_of(double score) {
-    if (score <= 0) return -INFINITY;
-    if (score >= 1) return INFINITY;
-    return -400.0 * std::log10(1.0 / score - 1.0);
+// The finished pairs (both games of one opening, game numbers 2k and 2k+1)
+// counted by KetrilNR's points in half points, 0 to 4; *unpaired gets the
+// games whose partner is missing (a fault, or a run cut short).
+void count_pairs(const std::vector<GameResult> &games, long pairs[5], long *unpaired) {
+    for (int i = 0; i < 5; ++i)
+        pairs[i] = 0;
+    *unpaired = 0;
+    std::vector<int> points;
+    for (const GameResult &r : games) {
+        const size_t pair = static_cast<size_t>(r.game / 2);
+        if (points.size() <= pair) points.resize(pair + 1, -1);
+        if (points[pair] < 0) {
+            points[pair] = r.points2;
+            ++*unpaired;
+        } else {
+            ++pairs[points[pair] + r.points2];
+            --*unpaired;
+        }
+    }
 }
 
-std::string report_text(const std::vector<GameResult> &games, const Options &options, int faults) {
+// The SPRT's state at the finished games.
+struct SprtState {
+    long pairs = 0;
+    double llr = 0;
+    SprtDecision decision = sprt_continue;
+};
+
+SprtState sprt_state(const std::vector<GameResult> &games, const SprtBounds &bounds) {
+    long pairs[5], unpaired;
+    count_pairs(games, pairs, &unpaired);
+    SprtState state;
+    for (long p : pairs)
+        state.pairs += p;
+    state.llr = sprt_llr(pair_sample(pairs), bounds);
+    if (state.pairs >= sprt_min_pairs) state.decision = sprt_decision(state.llr, bounds);
+    return state;
+}
+
+std::string elo_text(double elo) {
+    if (std::isinf(elo)) return elo > 0 ? "+inf" : "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f", elo);
+    return text;
+}
+
+std::string report_text(const std::vector<GameResult> &games, const Options &options, int faults,
+                        const SprtState &decided) {
     std::string text;
     char buffer[512];
     auto add = [&](const char *format, auto... values) {
@@ -579,15 +691,35 @@ std::string report_text(const std::vector<GameResult> &games, const Options &opt
         draws, losses);
     add("Pondering: %s\n", options.ponder ? "both engines" : "off");
     if (n > 0) {
-        const double s = (wins + 0.5 * draws) / n;
-        const double variance =
-            (wins * (1 - s) * (1 - s) + draws * (0.5 - s) * (0.5 - s) + losses * s * s) / n;
-        const double margin = 1.96 * std::sqrt(variance / n);
+        const EloEstimate e = elo_estimate(game_sample(losses, draws, wins));
         add("Score: %.1f / %d = %.1f%%   (as white %.1f / %d, as black %.1f / %d)\n",
-            wins + 0.5 * draws, n, 100 * s, colour_points2[1] / 2.0, colour_games[1],
+            wins + 0.5 * draws, n, 100 * e.score, colour_points2[1] / 2.0, colour_games[1],
             colour_points2[0] / 2.0, colour_games[0]);
-        add("Elo: %+.0f  (95%%: %+.0f .. %+.0f)\n", elo_of(s), elo_of(s - margin),
-            elo_of(s + margin));
+        add("Elo: %s  (95%%: %s .. %s; logistic, from the games)\n", elo_text(e.elo).c_str(),
+            elo_text(e.low).c_str(), elo_text(e.high).c_str());
+        long pairs[5], unpaired;
+        count_pairs(games, pairs, &unpaired);
+        const EloEstimate p = elo_estimate(pair_sample(pairs));
+        const long pair_count = pairs[0] + pairs[1] + pairs[2] + pairs[3] + pairs[4];
+        if (pair_count > 0)
+            add("Pairs: %ld (0, 1/2, 1, 3/2, 2 points: %ld %ld %ld %ld %ld; %ld unpaired games); "
+                "Elo %s (95%%: %s .. %s)\n",
+                pair_count, pairs[0], pairs[1], pairs[2], pairs[3], pairs[4], unpaired,
+                elo_text(p.elo).c_str(), elo_text(p.low).c_str(), elo_text(p.high).c_str());
+    }
+    if (options.sprt) {
+        const SprtBounds &b = options.bounds;
+        const SprtState now = sprt_state(games, b);
+        add("SPRT: elo0=%g elo1=%g alpha=%g beta=%g (logistic Elo, game pairs)\n", b.elo0, b.elo1,
+            b.alpha, b.beta);
+        add("LLR: %.2f (%.2f, %.2f) at %ld pairs: %s\n", now.llr, sprt_lower_bound(b),
+            sprt_upper_bound(b), now.pairs,
+            decided.decision == sprt_accept_h1   ? "H1 accepted"
+            : decided.decision == sprt_accept_h0 ? "H0 accepted"
+                                                 : "undecided");
+        if (decided.decision != sprt_continue)
+            add("  (decided at %ld pairs, LLR %.2f; the games then under way were finished)\n",
+                decided.pairs, decided.llr);
     }
     text += "Endings:";
     for (int t = 0; t < termination_count; ++t)
@@ -597,6 +729,7 @@ std::string report_text(const std::vector<GameResult> &games, const Options &opt
     // time and depth per move, each engine apart
     for (int who = 0; who < 2; ++who) {
         long ms = 0, depth_sum = 0, moves = 0, depth_moves = 0, longest = 0;
+        std::vector<int> depths;
         for (const GameResult &r : games)
             for (size_t i = 0; i < r.stats.size(); ++i) {
                 const int mover_white = (r.opening_plies + static_cast<int>(i)) % 2 == 0;
@@ -609,12 +742,19 @@ std::string report_text(const std::vector<GameResult> &games, const Options &opt
                 if (s.depth >= 0) {
                     depth_sum += s.depth;
                     ++depth_moves;
+                    depths.push_back(s.depth);
                 }
             }
-        add("%-10s %ld moves, %.0f ms a move (longest %ld ms), depth %.2f a move\n",
+        double median = 0;
+        if (!depths.empty()) {
+            std::sort(depths.begin(), depths.end());
+            const size_t half = depths.size() / 2;
+            median = depths.size() % 2 ? depths[half] : (depths[half - 1] + depths[half]) / 2.0;
+        }
+        add("%-10s %ld moves, %.0f ms a move (longest %ld ms), depth %.2f a move (median %g)\n",
             who == 0 ? options.label.c_str() : options.opponent_name.c_str(), moves,
             moves ? static_cast<double>(ms) / moves : 0.0, longest,
-            depth_moves ? static_cast<double>(depth_sum) / depth_moves : 0.0);
+            depth_moves ? static_cast<double>(depth_sum) / depth_moves : 0.0, median);
     }
 
     // Draws from positions KetrilNR judged won, by its own scores on its
@@ -701,7 +841,9 @@ int usage() {
                  "usage: ketril_gauntlet --ketril BINARY --openings FILE [--out DIR] [--games N]\n"
                  "         [--first N] [--jobs N] [--tc SECONDS] [--inc SECONDS] [--max-plies N]\n"
                  "         [--opponent PROGRAM] [--opponent-ini FILE] [--opponent-hash N]\n"
-                 "         [--label NAME] [--ponder 0|1] [--tables DIR] [--ketril-args WORDS]\n");
+                 "         [--label NAME] [--ponder 0|1] [--tables DIR] [--ketril-args WORDS]\n"
+                 "         [--opponent-args WORDS] [--opponent-label NAME]\n"
+                 "         [--sprt \"elo0=0 elo1=5 alpha=0.05 beta=0.05\"] [--cycle-plies N]\n");
     return 2;
 }
 
@@ -747,7 +889,22 @@ int main(int argc, char **argv) {
             for (const std::string &word : split(v, ' ')) {
                 if (!word.empty()) options.ketril_args.push_back(word);
             }
-        else
+        else if (a == "--opponent-args") {
+            options.opponent_ketril = true;
+            for (const std::string &word : split(v, ' '))
+                if (!word.empty()) options.opponent_args.push_back(word);
+        } else if (a == "--opponent-label")
+            options.opponent_name = v;
+        else if (a == "--cycle-plies")
+            options.cycle_plies = std::atoi(v.c_str());
+        else if (a == "--sprt") {
+            std::string error;
+            if (!parse_sprt(v, &options.bounds, &error)) {
+                std::fprintf(stderr, "--sprt: %s\n", error.c_str());
+                return 2;
+            }
+            options.sprt = true;
+        } else
             return usage();
     }
     if (options.ketril.empty() || options.openings_file.empty() || options.jobs < 1) return usage();
@@ -781,12 +938,23 @@ int main(int argc, char **argv) {
     absolute(&options.out);
     if (options.games <= 0) options.games = 2 * static_cast<int>(openings.size());
 
-    // the game numbers wait in a pipe; each worker takes the next one
+    // The game numbers wait in a pipe; each worker takes the next one. The
+    // parent hands them out as games finish, one for each worker, so that
+    // an SPRT's decision stops the run with no game queued.
     int queue[2];
     if (pipe(queue) != 0) return 1;
-    for (int g = options.first_game; g < options.first_game + options.games; ++g)
-        if (write(queue[1], &g, sizeof g) != static_cast<ssize_t>(sizeof g)) return 1;
-    close(queue[1]);
+    const int last_game = options.first_game + options.games;
+    int next_game = options.first_game;
+    bool queue_open = true;
+    auto issue = [&]() {
+        if (!queue_open || next_game >= last_game) return;
+        if (write(queue[1], &next_game, sizeof next_game) == static_cast<ssize_t>(sizeof next_game))
+            ++next_game;
+    };
+    auto close_queue = [&]() {
+        if (queue_open) close(queue[1]);
+        queue_open = false;
+    };
     std::fflush(nullptr);
     std::vector<pid_t> pids;
     std::vector<int> fds;
@@ -796,6 +964,7 @@ int main(int argc, char **argv) {
         const pid_t pid = fork();
         if (pid == 0) {
             close(report[0]);
+            close(queue[1]);
             for (int fd : fds)
                 close(fd);
             worker(options, w, queue[0], report[1], openings);
@@ -806,8 +975,12 @@ int main(int argc, char **argv) {
         fds.push_back(report[0]);
     }
     close(queue[0]);
+    for (size_t w = 0; w < pids.size(); ++w)
+        issue();
+    if (next_game >= last_game) close_queue();
 
     std::vector<GameResult> games;
+    SprtState decided;
     int faults = 0;
     std::vector<std::string> pending(fds.size());
     size_t open_count = fds.size();
@@ -822,6 +995,8 @@ int main(int argc, char **argv) {
             char chunk[65536];
             const ssize_t got = read(fds[i], chunk, sizeof chunk);
             if (got <= 0) {
+                // a worker gone: the queue closes with the last one
+                if (open_count == 1) close_queue();
                 close(fds[i]);
                 fds[i] = -1;
                 --open_count;
@@ -832,6 +1007,8 @@ int main(int argc, char **argv) {
                 const std::string line = pending[i].substr(0, end);
                 pending[i].erase(0, end + 1);
                 GameResult r;
+                // a worker free again takes the next game, unless the test
+                // has decided or the games are used up
                 if (starts_with(line, "G\t") && decode(line.substr(2), &r)) {
                     games.push_back(r);
                     int w = 0, d = 0, l = 0;
@@ -841,10 +1018,24 @@ int main(int argc, char **argv) {
                                  (millisecond_clock() - started) / 1000, r.game + 1,
                                  result_text(r).c_str(), r.ketril_white ? "as white" : "as black",
                                  r.detail.c_str(), options.label.c_str(), w, d, l);
+                    if (options.sprt && decided.decision == sprt_continue) {
+                        const SprtState now = sprt_state(games, options.bounds);
+                        if (now.decision != sprt_continue) {
+                            decided = now;
+                            std::fprintf(stderr, "SPRT: %s at %ld pairs, LLR %.2f (%.2f, %.2f)\n",
+                                         now.decision == sprt_accept_h1 ? "H1 accepted"
+                                                                        : "H0 accepted",
+                                         now.pairs, now.llr, sprt_lower_bound(options.bounds),
+                                         sprt_upper_bound(options.bounds));
+                            close_queue();
+                        }
+                    }
                 } else {
                     ++faults;
                     std::fprintf(stderr, "runner fault: %s\n", line.c_str());
                 }
+                issue();
+                if (next_game >= last_game) close_queue();
             }
         }
     }
@@ -873,7 +1064,7 @@ int main(int argc, char **argv) {
             std::fprintf(tsv, "%s\n", encode(r).c_str());
         std::fclose(tsv);
     }
-    const std::string text = report_text(ordered, options, faults);
+    const std::string text = report_text(ordered, options, faults, decided);
     std::printf("%s", text.c_str());
     std::printf("Games in %s\n", pgn_path.c_str());
     FILE *report = std::fopen((options.out + "/report.txt").c_str(), "w");
@@ -883,7 +1074,7 @@ int main(int argc, char **argv) {
     }
     // a run is clean when every game was played to its end by the rules,
     // by a flag or by resignation: no illegal move, false claim or fault
-    bool clean = faults == 0 && static_cast<int>(games.size()) == options.games;
+    bool clean = faults == 0 && static_cast<int>(games.size()) == next_game - options.first_game;
     for (const GameResult &r : ordered)
         if (r.termination == end_illegal || r.termination == end_false_claim ||
             r.termination == end_fault)

@@ -84,3 +84,63 @@ TEST(Signature, WithTheTablesOffTheStoredOneOnOnlyTheEndgameChanges) {
 }
 
 } // namespace
+
+// The strong search's signature: the same positions at its own depths,
+// against tests/data/strong_signature.txt. The sanitizer build, many times
+// slower, searches them shallower and compares the "checked" figure.
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool shallow_build = true;
+#else
+constexpr bool shallow_build = false;
+#endif
+
+// The strong search's total over the bench positions at the given depths;
+// every search must reach its depth and leave the position as it found it.
+int64_t strong_total(const int *depths, std::string *counts) {
+    int64_t total = 0;
+    int index = 0;
+    for (const BenchPosition &position : bench_positions) {
+        EXPECT_TRUE(set_up_bench_position(position)) << position.name;
+        clear_hash_table();
+        const Move move = search_fixed_depth(depths[index]);
+        EXPECT_NE(move.from, 0) << position.name;
+        EXPECT_EQ(iteration_depth, depths[index]) << position.name;
+        EXPECT_TRUE(position_is_ok()) << position.name;
+        total += node_count;
+        *counts += std::string(position.name) + " " + std::to_string(node_count) + ", ";
+        ++index;
+    }
+    return total;
+}
+
+TEST(StrongSignature, BenchPositionsAtTheTestDepths) {
+    Signature stored{};
+    ASSERT_TRUE(read_signature_from(strong_signature_file, &stored)) << strong_signature_file;
+    reset_search();
+    free_hash_table();
+    hash_size = bench_hash_size;
+    ASSERT_TRUE(allocate_hash_table());
+    search_choice = search_strong;
+
+    std::string shallow_counts;
+    const int64_t shallow = strong_total(strong_checked_depths, &shallow_counts);
+    EXPECT_EQ(shallow, stored.checked)
+        << "nodes per position: " << shallow_counts << "\nA change of the strong search updates "
+        << "the figures of " << strong_signature_file << " and its commit says why.";
+    if (!shallow_build) {
+        std::string counts;
+        const int64_t total = strong_total(strong_test_depths, &counts);
+        EXPECT_EQ(total, stored.reduced)
+            << "nodes per position: " << counts << "\nA change of the strong search updates "
+            << "the figures of " << strong_signature_file << " and its commit says why.";
+    }
+    search_choice = search_design;
+
+    free_hash_table();
+    ensure_hash_table();
+    new_game();
+}
+
+} // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "position/endings.h"
 #include "search/alphabeta.h"
 #include "search/tables.h"
 #include "search_support.h"
 #include "support/tables.h"
+#include "support/text.h"
 #include "tablebase/file.h"
 #include "tablebase/index.h"
 #include "tablebase/tablebase.h"
@@ -147,21 +149,23 @@ TEST_F(TablesInPlay, KeepsOutOfALoneNightriderFromAWonPositionWithPawns) {
 }
 
 // With the tables loaded and switched off, a search in a table position
-// visits the nodes it visits with no tables at all.
+// visits the nodes it visits with no tables at all and the tables off. On,
+// the search differs even without a file: the captures into K v K+N are
+// dead positions, scored 0 where they are reached.
 TEST_F(TablesInPlay, OffTheSearchIsTheOneWithoutTables) {
     ASSERT_GT(set_up_longest_mate("KQvKN"), 0);
     quiet_quick_play();
-    int64_t nodes[3] = {};
-    Move moves[3] = {};
-    int scores[3] = {};
-    for (int run = 0; run < 3; ++run) {
-        // run 0: no tables at all; 1: tables loaded, switched off; 2: on
-        if (run == 0) {
-            ASSERT_TRUE(use_no_tables());
-        } else if (run == 1) {
-            ASSERT_TRUE(use_test_tables());
-        }
-        tables_enabled = run != 1;
+    struct Run {
+        bool files;
+        bool on;
+    };
+    const Run runs[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    int64_t nodes[4] = {};
+    Move moves[4] = {};
+    int scores[4] = {};
+    for (int run = 0; run < 4; ++run) {
+        ASSERT_TRUE(runs[run].files ? use_test_tables() : use_no_tables());
+        tables_enabled = runs[run].on;
         clear_hash_table();
         moves[run] = search_fixed_depth(5);
         nodes[run] = node_count;
@@ -171,6 +175,7 @@ TEST_F(TablesInPlay, OffTheSearchIsTheOneWithoutTables) {
     EXPECT_EQ(scores[0], scores[1]);
     EXPECT_EQ(text_of(moves[0]), text_of(moves[1]));
     EXPECT_NE(nodes[2], nodes[0]);
+    EXPECT_NE(nodes[3], nodes[0]);
 }
 
 // The table value of the position after a legal move, from the side then
@@ -195,7 +200,6 @@ bool value_after(const Move &move, int *dtm) {
 bool set_up_draw_with_a_losing_move() {
     const int number = tb_layout_by_name("KQvKN");
     if (number < 0) return false;
-    if (tb_tables[number].state == table_found) tb_load_table(number);
     if (tb_tables[number].state != table_loaded) return false;
     const TableLayout &layout = tb_layouts[number];
     for (uint64_t index = 0; index < layout.size; ++index) {
@@ -245,3 +249,190 @@ TEST_F(TablesInPlay, ResistsLongestWhenLostAndKeepsTheDraw) {
 }
 
 } // namespace
+
+namespace {
+
+// A capture into a dead ending: the placement (black to move, its king on
+// c1 takes the undefended piece on d2) and the ending it leaves.
+struct DeadCapture {
+    const char *placement;
+    const char *ending;
+};
+const DeadCapture dead_captures[] = {
+    {"7K/8/8/8/8/8/3Q4/2k5", "bare kings"},
+    {"7K/8/8/8/8/8/3R4/2k4N", "K+N v K"},
+    {"7K/8/8/8/8/8/3R4/2k4B", "K+B v K"},
+    {"7K/8/b7/8/8/8/3R4/2k4B", "K+B v K+B, both on light squares"},
+    {"7K/8/8/8/8/8/3R4/2k2B1B", "K+B+B v K, both on light squares"},
+};
+
+void set_up_dead_capture(const DeadCapture &c) {
+    reset_search();
+    ASSERT_TRUE(set_position(c.placement, black)) << c.ending;
+    mark_moved({e1, e8});
+}
+
+} // namespace
+
+// The capture into each dead ending scores 0, in the search below the root
+// and at the root (a think), with the test tables and without any file; the
+// other king moves lose. With a table for the root (K+Q v K) the tables
+// decide at once, without a search.
+TEST_F(TablesInPlay, ACaptureIntoADeadEndingScoresNothingWithOrWithoutFiles) {
+    for (bool files : {true, false}) {
+        ASSERT_TRUE(files ? use_test_tables() : use_no_tables());
+        for (const DeadCapture &c : dead_captures) {
+            const std::string what = std::string(c.ending) + (files ? ", files" : ", no files");
+            set_up_dead_capture(c);
+            const Move searched = search_fixed_depth(5);
+            EXPECT_EQ(text_of(searched), "c1d2") << what;
+            EXPECT_EQ(root_score, 0) << what;
+
+            set_up_dead_capture(c);
+            quiet_quick_play();
+            engine_clock = 300; // a tenth of a second a move or so
+            const Move played = engine_move();
+            EXPECT_EQ(text_of(played), "c1d2") << what;
+            EXPECT_EQ(last_think_score, 0) << what;
+            MoveList legal;
+            if (files && std::string(c.ending) == "bare kings") {
+                EXPECT_LE(node_count, legal_moves(legal)) << what;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Drawn positions of K+Q v K+N, nightrider side to move, with at least two
+// moves that keep the draw in the ending (no capture of the queen) and one
+// that loses: up to wanted of them, spread over the table, as indexes for
+// set_up_table_index.
+std::vector<uint64_t> draws_with_choice_and_a_losing_move(size_t wanted) {
+    std::vector<uint64_t> found;
+    const int number = tb_layout_by_name("KQvKN");
+    if (number < 0) return found;
+    if (tb_tables[number].state != table_loaded) return found;
+    const TableLayout &layout = tb_layouts[number];
+    const uint64_t step = layout.size / (4 * wanted) + 1;
+    for (uint64_t index = 0; index < layout.size && found.size() < wanted; index += step) {
+        for (uint64_t k = index; k < layout.size && k < index + step; ++k) {
+            TbPosition position{};
+            if (tb_tables[number].values[k] != tb_draw || !tb_decode(layout, k, &position) ||
+                position.side != black)
+                continue;
+            clear_position();
+            for (int i = 0; i < position.men; ++i)
+                place_piece(square_of(position.square[i] % 8, position.square[i] / 8),
+                            position.piece[i]);
+            finish_position(black);
+            mark_moved({e1, e8});
+            MoveList legal;
+            const int count = legal_moves(legal);
+            int drawing = 0, losing = 0;
+            for (int i = 0; i < count; ++i) {
+                int dtm = 0;
+                if (!value_after(legal[i], &dtm)) continue;
+                drawing += dtm == 0 && legal[i].captured == empty;
+                losing += dtm > 0; // the queen's side mates after it
+            }
+            if (drawing >= 2 && losing >= 1) {
+                found.push_back(k);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+void set_up_table_index(const char *ending, uint64_t index) {
+    const int number = tb_layout_by_name(ending);
+    TbPosition position{};
+    ASSERT_TRUE(tb_decode(tb_layouts[number], index, &position));
+    new_game();
+    clear_position();
+    for (int i = 0; i < position.men; ++i)
+        place_piece(square_of(position.square[i] % 8, position.square[i] / 8), position.piece[i]);
+    finish_position(position.side);
+    mark_moved({e1, e8});
+}
+
+// The thinking lines a think writes in xboard mode, and its move.
+Move think_posting(std::string *lines) {
+    post_thinking = true;
+    xboard_mode = true;
+    testing::internal::CaptureStdout();
+    const Move move = engine_move();
+    *lines = testing::internal::GetCapturedStdout();
+    post_thinking = false;
+    xboard_mode = false;
+    return move;
+}
+
+} // namespace
+
+// At the root of a table draw with a choice, the engine searches among the
+// moves that keep the draw, and plays the move of its last line: its lines
+// are the search's (several depths), show the draw's score 0 and name the
+// table's verdict, and the move never loses.
+TEST_F(TablesInPlay, ADrawnRootIsSearchedAmongTheMovesThatKeepTheDraw) {
+    const std::vector<uint64_t> draws = draws_with_choice_and_a_losing_move(3);
+    ASSERT_EQ(draws.size(), 3u);
+    for (uint64_t index : draws) {
+        reset_search();
+        set_up_table_index("KQvKN", index);
+        quiet_quick_play();
+        engine_clock = 300;
+        std::string lines;
+        const Move move = think_posting(&lines);
+        const std::string what = "index " + std::to_string(index) + ": " + text_of(move);
+        int dtm = 1;
+        ASSERT_TRUE(value_after(move, &dtm)) << what;
+        EXPECT_EQ(dtm, 0) << what << "\n" << lines;
+        EXPECT_TRUE(same_move(move, last_line_move)) << what;
+        EXPECT_EQ(last_think_score, 0) << what;
+        // the search's lines, from depth 3 on, each with the table's verdict
+        EXPECT_EQ(lines.rfind("3 0 ", 0), 0u) << lines;
+        EXPECT_NE(lines.find("\n4 0 "), std::string::npos) << lines;
+        EXPECT_EQ(count_occurrences(lines, " (Table: draw)\n"), count_occurrences(lines, "\n"))
+            << lines;
+    }
+}
+
+// A win whose quickest mate comes just before the fifty-move count runs out
+// is played from the table at once; one ply later on the count the mate
+// would come after it: the engine then searches among the moves that keep
+// a win or a draw, and says so.
+TEST_F(TablesInPlay, AWinNearTheEndOfTheFiftyMoveCount) {
+    const int longest = set_up_longest_mate("KQvK");
+    ASSERT_GT(longest, 2);
+    for (int count : {100 - longest, 101 - longest}) {
+        reset_search();
+        ASSERT_EQ(set_up_longest_mate("KQvK"), longest);
+        fifty_count = count;
+        quiet_quick_play();
+        engine_clock = 300;
+        std::string lines;
+        const Move move = think_posting(&lines);
+        const std::string what =
+            "count " + std::to_string(count) + ": " + text_of(move) + "\n" + lines;
+        int dtm = 0;
+        ASSERT_TRUE(value_after(move, &dtm)) << what;
+        MoveList legal;
+        const int legal_count = legal_moves(legal);
+        if (count + longest <= 100) {
+            // the quickest mate, from the tables alone
+            EXPECT_EQ(dtm, -(longest - 1)) << what;
+            EXPECT_LE(node_count, legal_count) << what;
+            const std::string note =
+                " (Table: win, mate in " + std::to_string(longest) + " plies)\n";
+            EXPECT_NE(lines.find(note), std::string::npos) << what;
+        } else {
+            // a move that keeps the win (or at least the draw), found by search
+            EXPECT_LE(dtm, 0) << what;
+            EXPECT_GT(node_count, legal_count) << what;
+            EXPECT_EQ(lines.rfind("3 ", 0), 0u) << what;
+            EXPECT_NE(lines.find(", beyond the fifty-move count)\n"), std::string::npos) << what;
+        }
+    }
+}

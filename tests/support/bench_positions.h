@@ -66,19 +66,29 @@ struct Signature {
     int64_t reduced;     // signature test
     int64_t full;        // benchmark
     int64_t tables = -1; // signature test with the tests' endgame tables on
-    // the same two in the checked build, one ply shallower
+    // The checked build's figures: the design search one ply shallower
+    // (signature.txt), the strong search at strong_checked_depths
+    // (strong_signature.txt); the design's with the tables on.
     int64_t checked = -1;
     int64_t checked_tables = -1;
-    // The figures for this build: the signature test's total, tables off and on.
+    // The design search's figures for this build: the signature test's
+    // total, tables off and on.
     int64_t test_total() const { return signature_depth_reduction == 0 ? reduced : checked; }
     int64_t test_tables() const { return signature_depth_reduction == 0 ? tables : checked_tables; }
 };
 
+// The strong search's signature (-search strong): the same positions at
+// depths of its own, stored in a file of its own.
+constexpr const char *strong_signature_file = KETRIL_SOURCE_DIR "/tests/data/strong_signature.txt";
+constexpr int strong_full_depths[] = {18, 18, 18, 20}; // make bench
+constexpr int strong_test_depths[] = {14, 14, 14, 16}; // ctest StrongSignature
+constexpr int strong_checked_depths[] = {9, 9, 9, 10}; // ctest in the sanitizer build
+
 // Reads the "reduced N", "full N", "tables N", "checked N" and
-// "checked_tables N" lines of signature_file
+// "checked_tables N" lines of a signature file
 // (lines starting with # are comments); false when reduced or full is missing.
-inline bool read_signature(Signature *signature) {
-    std::FILE *file = std::fopen(signature_file, "r");
+inline bool read_signature_from(const char *path, Signature *signature) {
+    std::FILE *file = std::fopen(path, "r");
     if (file == nullptr) return false;
     bool have_reduced = false, have_full = false;
     char line[256];
@@ -100,6 +110,9 @@ inline bool read_signature(Signature *signature) {
     }
     std::fclose(file);
     return have_reduced && have_full;
+}
+inline bool read_signature(Signature *signature) {
+    return read_signature_from(signature_file, signature);
 }
 
 // New game, then the moves of the position as game moves; false (with a

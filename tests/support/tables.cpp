@@ -100,7 +100,6 @@ int set_up_longest_mate(const char *ending) {
     const int number = tb_layout_by_name(ending);
     if (number < 0) return -1;
     const TableLayout &layout = tb_layouts[number];
-    if (tb_tables[number].state == table_found) tb_load_table(number);
     if (tb_tables[number].state != table_loaded) return -1;
     int longest = -1;
     uint64_t longest_index = 0;
@@ -124,4 +123,30 @@ int set_up_longest_mate(const char *ending) {
     side_to_move = position.side;
     set_up_position(codes);
     return longest;
+}
+
+int set_up_mate_in(const char *ending, int plies, double from) {
+    const int number = tb_layout_by_name(ending);
+    if (number < 0) return -1;
+    const TableLayout &layout = tb_layouts[number];
+    if (tb_tables[number].state != table_loaded) return -1;
+    const uint64_t first = static_cast<uint64_t>(from * static_cast<double>(layout.size));
+    for (uint64_t step = 0; step < layout.size; ++step) {
+        const uint64_t index = (first + step) % layout.size;
+        const uint8_t value = tb_tables[number].values[index];
+        if (value == tb_unused || value == tb_draw || value - 1 != plies) continue;
+        TbPosition position{};
+        if (!tb_decode(layout, index, &position)) continue;
+        int codes[board_size];
+        for (int square = 0; square < board_size; ++square)
+            codes[square] = is_playing_square(square) ? empty : off_board;
+        for (int i = 0; i < position.men; ++i)
+            codes[square_of(position.square[i] % 8, position.square[i] / 8)] = position.piece[i];
+        new_game();
+        side_to_move = position.side;
+        set_up_position(codes);
+        int dtm = 0;
+        if (tablebase_probe(&dtm) && dtm == plies) return plies;
+    }
+    return -1;
 }

@@ -18,3 +18,8 @@ bool use_no_tables();
 // of its table (the table must be loaded), set up on the board; that distance
 // in plies, or -1 when there is no such table.
 int set_up_longest_mate(const char *ending);
+// The same for a position whose side to move mates in exactly plies (odd):
+// the first such position of the table from a fraction `from` (0..1) of its
+// index range on whose set-up the table answers (no castling rights stand);
+// plies, or -1 when there is none.
+int set_up_mate_in(const char *ending, int plies, double from);

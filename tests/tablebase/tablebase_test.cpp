@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "position/attack.h"
 #include "position/keys.h"
@@ -106,7 +108,6 @@ void set_table_position(const TbPosition &pos) {
 // A random legal position of a table in memory, and its stored value.
 uint8_t random_position(int number, std::mt19937_64 &random, TbPosition *pos) {
     const TableLayout &layout = tb_layouts[number];
-    if (tb_tables[number].state == table_found) tb_load_table(number);
     EXPECT_EQ(tb_tables[number].state, table_loaded) << layout.name;
     if (tb_tables[number].state != table_loaded) return tb_unused;
     for (;;) {
@@ -333,7 +334,8 @@ TEST_F(TablebaseFiles, TheProbeAnswersForEitherColourAndOnlyWithoutCastling) {
     EXPECT_FALSE(tablebase_probe(&dtm));
     mark_moved({e1});
     EXPECT_TRUE(tablebase_probe(&dtm));
-    ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K2B", white));
+    // (K+B+B v K with bishops of both colours: not written, and not dead)
+    ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K1BB", white));
     mark_moved({e1, e8});
     EXPECT_FALSE(tablebase_probe(&dtm));
     ASSERT_TRUE(set_position("k7/8/8/8/8/8/8/4K2R", white));
@@ -367,22 +369,116 @@ TEST_F(TablebaseFiles, DamagedAndMissingFilesAreReportedOnceAndNotUsed) {
     ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2R2", white));
     EXPECT_TRUE(tablebase_probe(&dtm));
     EXPECT_GT(dtm, 0);
-    // a table damaged after it was found is refused at its first probe, once
-    std::filesystem::resize_file("KNvK.ktb", 200);
-    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2N2", white));
+    // a table replaced after start-up by a cut copy (renamed over it, as
+    // another run of the generator would) is not read again: the probe
+    // answers from what start-up checked, and says nothing. (Windows refuses
+    // to replace a mapped file at all.) K+P v K: K+N v K is dead, a draw
+    // without any file.
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/P7/k1K5", white));
+    int before = 12345;
+    ASSERT_TRUE(tablebase_probe(&before));
+    std::error_code error;
+    std::filesystem::copy_file("KPvK.ktb", "cut.tmp", error);
+    ASSERT_FALSE(error) << error.message();
+    std::filesystem::resize_file("cut.tmp", 200);
+    std::filesystem::rename("cut.tmp", "KPvK.ktb", error);
+    const bool replaced = !error;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(tablebase_probe(&dtm));
-    EXPECT_FALSE(tablebase_probe(&dtm));
-    report = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
-    EXPECT_NE(report.find("KNvK.ktb"), std::string::npos) << report;
+    dtm = 12345;
+    EXPECT_TRUE(tablebase_probe(&dtm));
+    EXPECT_EQ(dtm, before);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // the next look at the folder finds it cut
+    report = init_tables();
+    EXPECT_NE(report.find(replaced ? "3 damaged" : "2 damaged"), std::string::npos) << report;
+    EXPECT_EQ(tablebase_probe(&dtm), !replaced);
     // none at all: an engine without tables, silently (start-up prints what
     // it always printed)
+    tb_release_all();
     for (const char *name : {"KRvK", "KNvK", "KPvK", "KRvKN", "KQvK"})
         std::filesystem::remove(std::string(name) + ".ktb");
     report = init_tables();
     EXPECT_EQ(report, "");
     EXPECT_EQ(tablebase_men(), 0);
-    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2N2", white));
+    ASSERT_TRUE(set_position("8/8/8/8/8/8/8/k1K2R2", white));
     EXPECT_FALSE(tablebase_probe(&dtm));
+}
+
+TEST(TablebaseLayouts, CapturesAndPromotionsLeadIntoEarlierTablesOnly) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> successors;
+    };
+    // every material one capture, promotion or capture with promotion away
+    const Case cases[] = {
+        {"KRvKN", {"KRvK", "KNvK"}},
+        {"KPvKN", {"KPvK", "KNvK", "KQvKN", "KRvKN", "KBvKN", "KNvKN", "KQvK", "KRvK", "KBvK"}},
+        {"KRPvKN",
+         {"KPvKN", "KRvKN", "KRPvK", "KQRvKN", "KQRvK", "KRRvKN", "KRRvK", "KRBvKN", "KRBvK",
+          "KRNvKN", "KRNvK"}},
+        {"KNPvKR",
+         {"KPvKR", "KRvKN", "KNPvK", "KQNvKR", "KQNvK", "KRNvKR", "KRNvK", "KBNvKR", "KBNvK",
+          "KNNvKR", "KNNvK"}},
+        {"KRBvKN", {"KBvKN", "KRvKN", "KRBvK"}},
+    };
+    for (const Case &c : cases) {
+        int number = tb_layout_by_name(c.name);
+        ASSERT_GE(number, 0) << c.name;
+        int successors[64];
+        int count = tb_successors(number, successors);
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i)
+            names.push_back(tb_layouts[successors[i]].name);
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = c.successors;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << c.name;
+    }
+    // the generator builds the list in order: what a table needs comes first,
+    // and a table built by default never needs an optional one
+    for (int number = 0; number < tb_layout_count; ++number) {
+        int successors[64];
+        int count = tb_successors(number, successors);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_LT(successors[i], number) << tb_layouts[number].name;
+            if (!tb_layouts[number].optional) {
+                EXPECT_FALSE(tb_layouts[successors[i]].optional) << tb_layouts[number].name;
+            }
+        }
+    }
+}
+
+TEST(TablebaseLayouts, FiveManPositionsKeepTheirIndexInEveryColourAndOrder) {
+    // the large endings are built only on demand; their numbering is checked
+    // here without building them: a position of the index, its pieces
+    // shuffled and its colours swapped, comes back to the same index
+    std::mt19937_64 random(11);
+    int tried = 0;
+    for (int number = 0; number < tb_layout_count; ++number) {
+        const TableLayout &layout = tb_layouts[number];
+        if (layout.men != 5) continue;
+        for (int k = 0; k < 2000; ++k) {
+            TbPosition pos;
+            uint64_t index = random() % layout.size;
+            if (!tb_decode(layout, index, &pos) || tb_index(layout, pos) != index) continue;
+            ++tried;
+            TbPosition raw = pos;
+            for (int i = raw.men - 1; i > 0; --i) {
+                int j = static_cast<int>(random() % static_cast<uint64_t>(i + 1));
+                std::swap(raw.piece[i], raw.piece[j]);
+                std::swap(raw.square[i], raw.square[j]);
+            }
+            if (k % 2 == 1) { // the colour mirror: colours swapped, ranks reversed
+                for (int i = 0; i < raw.men; ++i) {
+                    raw.piece[i] += (raw.piece[i] & 1) ? 1 : -1;
+                    raw.square[i] ^= 56;
+                }
+                raw.side ^= 1;
+            }
+            TbPosition normal;
+            ASSERT_EQ(tb_normalize(raw, &normal), number) << layout.name;
+            EXPECT_EQ(tb_index(layout, normal), index) << layout.name;
+        }
+    }
+    EXPECT_GT(tried, 10000);
 }

@@ -1,0 +1,508 @@
+// The strong evaluation: feature counts and their weighted sum.
+//
+// One routine, extract(), walks the position and hands every feature count
+// to a sink: the engine's sink adds the count times the feature's midgame
+// and endgame weights, the tuner's keeps the counts. Each colour's terms are
+// worked out on its own pieces seen from its own side (a black piece's
+// squares with the ranks reversed), and added with the colour's sign.
+//
+// Sets of squares are 64-bit words, bit 8 * rank + file (a1 = 0), as the
+// position keeps piece_sets. The attacks of the pieces are walked on the
+// mailbox board once per evaluation; mobility, king attacks and threats are
+// read from them.
+#include "eval/strong_eval.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "eval/strong_weights.h"
+#include "position/directions.h"
+#include "position/position.h"
+
+static_assert(sizeof(strong_weights) / sizeof(strong_weights[0]) == strong_feature_count,
+              "the weights header was written for another set of features");
+
+namespace {
+
+using Bits = uint64_t;
+
+constexpr Bits file_a = 0x0101010101010101ull;
+constexpr Bits file_h = file_a << 7;
+
+// The mailbox square of each bit.
+struct BitSquares {
+    uint8_t square[64];
+};
+constexpr BitSquares build_bit_squares() {
+    BitSquares t{};
+    for (int b = 0; b < 64; ++b)
+        t.square[b] = static_cast<uint8_t>(square_of(b & 7, b >> 3));
+    return t;
+}
+constexpr BitSquares bit_squares = build_bit_squares();
+
+// The king's square and the squares around it, by the king's bit.
+struct KingZones {
+    Bits zone[64];
+};
+constexpr KingZones build_king_zones() {
+    KingZones t{};
+    for (int b = 0; b < 64; ++b)
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int df = -1; df <= 1; ++df) {
+                const int r = (b >> 3) + dr, f = (b & 7) + df;
+                if (r >= 0 && r < 8 && f >= 0 && f < 8) t.zone[b] |= Bits{1} << (8 * r + f);
+            }
+    return t;
+}
+constexpr KingZones king_zones = build_king_zones();
+
+// Bits set, summed in the register (the portable build has no population
+// count instruction).
+inline int count(Bits x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+inline int lowest(Bits x) {
+    return __builtin_ctzll(x);
+}
+constexpr Bits flip(Bits x) {
+    return __builtin_bswap64(x);
+}
+constexpr Bits beside(Bits x) {
+    return ((x & ~file_h) << 1) | ((x & ~file_a) >> 1);
+}
+constexpr Bits fill_up(Bits x) {
+    x |= x << 8;
+    x |= x << 16;
+    return x | (x << 32);
+}
+constexpr Bits fill_down(Bits x) {
+    x |= x >> 8;
+    x |= x >> 16;
+    return x | (x >> 32);
+}
+// White's pawn attacks (towards the higher ranks); black's are taken on the
+// flipped set.
+constexpr Bits pawn_attacks_up(Bits p) {
+    return ((p & ~file_a) << 7) | ((p & ~file_h) << 9);
+}
+constexpr Bits pawn_attacks_down(Bits p) {
+    return ((p & ~file_a) >> 9) | ((p & ~file_h) >> 7);
+}
+
+inline int distance(int a, int b) {
+    const int dr = (a >> 3) - (b >> 3), df = (a & 7) - (b & 7);
+    const int r = dr < 0 ? -dr : dr, f = df < 0 ? -df : df;
+    return r > f ? r : f;
+}
+
+// Piece kinds in the order of their worth: pawn < bishop < rook < nightrider
+// < queen; the king apart.
+enum Kind : int { k_pawn, k_knight, k_bishop, k_rook, k_queen, k_king };
+// piece codes by kind and colour (black, white)
+constexpr int codes[6][2] = {{black_pawn, white_pawn},     {black_knight, white_knight},
+                             {black_bishop, white_bishop}, {black_rook, white_rook},
+                             {black_queen, white_queen},   {black_king, white_king}};
+// the kinds worth less than each kind (bits by Kind)
+constexpr int lower_kinds[6] = {0,
+                                (1 << k_pawn) | (1 << k_bishop) | (1 << k_rook),
+                                (1 << k_pawn),
+                                (1 << k_pawn) | (1 << k_bishop),
+                                (1 << k_pawn) | (1 << k_bishop) | (1 << k_rook) | (1 << k_knight),
+                                0};
+// king-danger units per attacked square around the king, by kind
+constexpr int danger_units[6] = {0, 3, 2, 3, 5, 0};
+constexpr int danger_cap = 40;
+
+// A folded square of the piece-square tables: relative rank x the file's
+// distance from the edge.
+inline int folded(int relative_bit) {
+    const int f = relative_bit & 7;
+    return (relative_bit >> 3) * 4 + (f < 4 ? f : 7 - f);
+}
+
+// The squares a rider on square (mailbox) attacks along the directions.
+template <int N> inline Bits ride(int square, const int (&dirs)[N]) {
+    Bits a = 0;
+    for (int d : dirs) {
+        int t = square + d;
+        while (board[t] == empty) {
+            a |= square_bits.bit[t];
+            t += d;
+        }
+        a |= square_bits.bit[t]; // a piece, or the frame (bit 0)
+    }
+    return a;
+}
+inline Bits king_steps(int square) {
+    Bits a = 0;
+    for (int d : queen_directions)
+        a |= square_bits.bit[square + d];
+    return a;
+}
+
+// Pawn-structure counts of one side, `own` and `enemy` seen from its side;
+// `passed` receives its passed pawns (seen from its side).
+template <class Sink>
+void pawn_structure(Sink &sink, int sign, Bits own, Bits enemy, Bits *passed) {
+    const Bits own_files = fill_up(fill_down(own));
+    const Bits enemy_files = fill_up(fill_down(enemy));
+    const Bits exposed = own & ~enemy_files;
+    // backward: no own pawn beside it on its rank or below, below the 7th rank
+    const Bits backward = own & 0x0000ffffffffffffull & ~fill_up(beside(own));
+    const Bits isolated = own & ~beside(own_files);
+    sink.add(sf_backward, sign * count(backward));
+    sink.add(sf_isolated, sign * count(isolated));
+    sink.add(sf_backward_exposed, sign * count(backward & exposed));
+    sink.add(sf_isolated_exposed, sign * count(isolated & exposed));
+    sink.add(sf_doubled, sign * count(own & (fill_down(own) >> 8)));
+    // passed: no enemy pawn ahead on its own file or the neighbouring ones
+    const Bits stopped = fill_down((enemy | beside(enemy)) >> 8);
+    const Bits p = own & ~stopped;
+    *passed = p;
+    for (Bits q = p; q != 0; q &= q - 1) {
+        const int r = lowest(q) >> 3; // 1..6 for ranks 2..7
+        if (r >= 1 && r <= 6) sink.add(sf_passed_rank + r - 1, sign);
+    }
+}
+
+// The pawn cache of the engine's sum: the pawn-structure terms depend on the
+// two pawn sets alone. An entry holds both sets in full.
+struct PawnEntry {
+    Bits white;
+    Bits black;
+    Bits passed[2]; // by colour, each seen from its own side
+    int mg;
+    int eg;
+};
+constexpr int pawn_cache_bits = 14;
+PawnEntry pawn_cache[1 << pawn_cache_bits];
+
+// Adds the weights of the counts.
+struct WeightSink {
+    static constexpr bool sums = true;
+    int mg = 0;
+    int eg = 0;
+    void add(int feature, int value) {
+        mg += strong_weights[feature][0] * value;
+        eg += strong_weights[feature][1] * value;
+    }
+};
+// Keeps the counts.
+struct CountSink {
+    static constexpr bool sums = false;
+    int *counts;
+    void add(int feature, int value) { counts[feature] += value; }
+};
+
+// The shelter of a king on relative bit `king` by `own` pawns (its side's
+// view), and the storm of `enemy` pawns (seen from the enemy's side).
+template <class Sink>
+void king_shelter(Sink &sink, int sign, int king, Bits own, Bits enemy_own_view, bool opposite) {
+    const int kf = king & 7, kr = king >> 3;
+    for (int f = kf - 1; f <= kf + 1; ++f) {
+        if (f < 0 || f > 7) {
+            sink.add(sf_shelter_missing, sign);
+            continue;
+        }
+        const Bits in_front = kr >= 7 ? 0 : own & (file_a << f) & (~Bits{0} << (8 * (kr + 1)));
+        if (in_front != 0) {
+            const int rear = lowest(in_front) >> 3;
+            sink.add(f == kf ? sf_shelter_own : sf_shelter_side, sign * (1 - (rear - kr)));
+        } else {
+            sink.add(sf_shelter_missing, sign);
+        }
+    }
+    if (!opposite) return;
+    // the enemy's rearmost pawn on each file, on its own side's ranks
+    // (1 on its first square ... 6 on our second), 6 for none
+    for (int f = kf - 1; f <= kf + 1; ++f) {
+        // (flipping the ranks keeps the files; a guard file has no pawns)
+        const Bits on_file = f < 0 || f > 7 ? 0 : enemy_own_view & (file_a << f);
+        const int advance = on_file == 0 ? 6 : (lowest(on_file) >> 3);
+        sink.add(sf_storm, sign * advance);
+        if (on_file == 0) sink.add(f == kf ? sf_open_king_file : sf_open_side_file, sign);
+    }
+}
+
+template <class Sink> void extract(Sink &sink) {
+    Bits sets[6][2];
+    for (int k = 0; k < 6; ++k)
+        for (int c = 0; c < 2; ++c)
+            sets[k][c] = piece_sets[codes[k][c]];
+    Bits occupied_by[2] = {0, 0};
+    for (int k = 0; k < 6; ++k)
+        for (int c = 0; c < 2; ++c)
+            occupied_by[c] |= sets[k][c];
+    const Bits occupied = occupied_by[0] | occupied_by[1];
+    const int sign_of[2] = {-1, 1};
+
+    // material and piece-square tables
+    for (int c = 0; c < 2; ++c) {
+        const int s = sign_of[c];
+        for (int k = 0; k < 6; ++k) {
+            Bits x = c == white ? sets[k][c] : flip(sets[k][c]);
+            if (k < 5) sink.add(sf_material + k, s * count(x));
+            for (; x != 0; x &= x - 1)
+                sink.add(sf_pst + 32 * k + folded(lowest(x)), s);
+        }
+    }
+
+    // pawn structure, from the cache when the engine sums
+    const Bits pawns_own_view[2] = {flip(sets[k_pawn][black]), sets[k_pawn][white]};
+    // the other side's pawns seen from each side
+    const Bits enemy_pawns_view[2] = {flip(sets[k_pawn][white]), sets[k_pawn][black]};
+    Bits passed[2];
+    if constexpr (Sink::sums) {
+        const Bits w = sets[k_pawn][white], b = sets[k_pawn][black];
+        const uint64_t mixed = w * 0x9e3779b97f4a7c15ull ^ (b * 0xc2b2ae3d27d4eb4full);
+        PawnEntry &e = pawn_cache[mixed >> (64 - pawn_cache_bits)];
+        if (e.white != w || e.black != b) {
+            WeightSink pawn_sink;
+            pawn_structure(pawn_sink, 1, pawns_own_view[white], enemy_pawns_view[white],
+                           &e.passed[white]);
+            pawn_structure(pawn_sink, -1, pawns_own_view[black], enemy_pawns_view[black],
+                           &e.passed[black]);
+            e.white = w;
+            e.black = b;
+            e.mg = pawn_sink.mg;
+            e.eg = pawn_sink.eg;
+        }
+        sink.mg += e.mg;
+        sink.eg += e.eg;
+        passed[white] = e.passed[white];
+        passed[black] = e.passed[black];
+    } else {
+        pawn_structure(sink, 1, pawns_own_view[white], enemy_pawns_view[white], &passed[white]);
+        pawn_structure(sink, -1, pawns_own_view[black], enemy_pawns_view[black], &passed[black]);
+    }
+
+    // attacks
+    const Bits pawn_attacks[2] = {pawn_attacks_down(sets[k_pawn][black]),
+                                  pawn_attacks_up(sets[k_pawn][white])};
+    Bits attacks[6][2];
+    Bits attacked_by[2];
+    int king_bit[2];
+    for (int c = 0; c < 2; ++c) {
+        king_bit[c] = sets[k_king][c] != 0 ? lowest(sets[k_king][c]) : 0;
+        attacks[k_pawn][c] = pawn_attacks[c];
+        attacks[k_king][c] = sets[k_king][c] != 0 ? king_steps(bit_squares.square[king_bit[c]]) : 0;
+    }
+    for (int c = 0; c < 2; ++c) {
+        const int s = sign_of[c];
+        const int e = c ^ 1;
+        const Bits area = ~occupied_by[c] & ~pawn_attacks[e];
+        const Bits zone = sets[k_king][e] != 0 ? king_zones.zone[king_bit[e]] : 0;
+        int units = 0, attackers = 0;
+        int zone_hits[6] = {0, 0, 0, 0, 0, 0};
+        for (int k = k_knight; k <= k_queen; ++k) {
+            Bits all = 0;
+            for (Bits x = sets[k][c]; x != 0; x &= x - 1) {
+                const int sq = bit_squares.square[lowest(x)];
+                Bits a;
+                int base;
+                switch (k) {
+                case k_knight:
+                    a = ride(sq, nightrider_directions);
+                    base = sf_mobility_knight;
+                    break;
+                case k_bishop:
+                    a = ride(sq, bishop_directions);
+                    base = sf_mobility_bishop;
+                    break;
+                case k_rook:
+                    a = ride(sq, rook_directions);
+                    base = sf_mobility_rook;
+                    break;
+                default:
+                    a = ride(sq, queen_directions);
+                    base = sf_mobility_queen;
+                    break;
+                }
+                all |= a;
+                sink.add(base + count(a & area), s);
+                const Bits hit = a & zone;
+                if (hit != 0) {
+                    const int n = count(hit);
+                    zone_hits[k] += n;
+                    units += n * danger_units[k];
+                    ++attackers;
+                }
+            }
+            attacks[k][c] = all;
+        }
+        for (int k = k_knight; k <= k_queen; ++k)
+            if (zone_hits[k] != 0) sink.add(sf_king_attack + k - k_knight, s * zone_hits[k]);
+        if (attackers >= 2) {
+            const int u = units < danger_cap ? units : danger_cap;
+            sink.add(sf_king_danger, s * (u * u / 16));
+        }
+    }
+    for (int c = 0; c < 2; ++c)
+        attacked_by[c] = attacks[0][c] | attacks[1][c] | attacks[2][c] | attacks[3][c] |
+                         attacks[4][c] | attacks[5][c];
+
+    // threats by colour c on the pieces of the other colour
+    for (int c = 0; c < 2; ++c) {
+        const int s = sign_of[c];
+        const int e = c ^ 1;
+        const int base = c == side_to_move ? sf_threat_to_move : sf_threat_waiting;
+        for (int k = k_knight; k <= k_queen; ++k) {
+            Bits lower = 0;
+            for (int j = 0; j < 6; ++j)
+                if (lower_kinds[k] & (1 << j)) lower |= attacks[j][c];
+            const Bits hit = sets[k][e] & lower;
+            if (hit != 0) sink.add(base + k - k_knight, s * count(hit));
+        }
+        const Bits undefended = attacked_by[c] & ~attacked_by[e];
+        const Bits pieces =
+            sets[k_knight][e] | sets[k_bishop][e] | sets[k_rook][e] | sets[k_queen][e];
+        const Bits hanging = pieces & undefended;
+        if (hanging != 0) sink.add(base + 4, s * count(hanging));
+        const Bits loose_pawns = sets[k_pawn][e] & undefended;
+        if (loose_pawns != 0) sink.add(base + 5, s * count(loose_pawns));
+    }
+
+    // passed pawns: a free way and the kings' distances
+    for (int c = 0; c < 2; ++c) {
+        const int s = sign_of[c];
+        const Bits occupied_own_view = c == white ? occupied : flip(occupied);
+        const int own_king_rel = c == white ? king_bit[white] : king_bit[black] ^ 56;
+        const int enemy_king_rel = c == white ? king_bit[black] : king_bit[white] ^ 56;
+        for (Bits q = passed[c]; q != 0; q &= q - 1) {
+            const int b = lowest(q);
+            const int r = b >> 3;         // 1..6
+            if (r < 1 || r > 6) continue; // a set-up pawn on its first or last rank
+            const Bits path = fill_up(Bits{1} << b) & ~(Bits{1} << b);
+            if ((path & occupied_own_view) == 0) sink.add(sf_passed_free + r - 1, s);
+            const int stop = b + 8;
+            const int weight = r - 1;
+            if (weight > 0) {
+                const int own_d = distance(own_king_rel, stop);
+                const int enemy_d = distance(enemy_king_rel, stop);
+                sink.add(sf_passed_own_king, s * weight * (own_d < 5 ? own_d : 5));
+                sink.add(sf_passed_enemy_king, s * weight * (enemy_d < 5 ? enemy_d : 5));
+            }
+        }
+    }
+
+    // bishops and rooks
+    const Bits files_with_pawns[2] = {fill_up(fill_down(sets[k_pawn][black])),
+                                      fill_up(fill_down(sets[k_pawn][white]))};
+    for (int c = 0; c < 2; ++c) {
+        const int s = sign_of[c];
+        const int e = c ^ 1;
+        if (count(sets[k_bishop][c]) >= 2) sink.add(sf_bishop_pair, s);
+        const Bits rooks = sets[k_rook][c];
+        if (rooks == 0) continue;
+        const Bits open = rooks & ~files_with_pawns[c] & ~files_with_pawns[e];
+        const Bits half_open = rooks & ~files_with_pawns[c] & files_with_pawns[e];
+        const Bits seventh = rooks & (c == white ? 0x00ff000000000000ull : 0x000000000000ff00ull);
+        if (open) sink.add(sf_rook_open, s * count(open));
+        if (half_open) sink.add(sf_rook_half_open, s * count(half_open));
+        if (seventh) sink.add(sf_rook_seventh, s * count(seventh));
+    }
+
+    // kings: shelter, storms, castling rights
+    if (sets[k_king][white] != 0 && sets[k_king][black] != 0) {
+        const int fw = king_bit[white] & 7, fb = king_bit[black] & 7;
+        const bool opposite = fw - fb > 2 || fb - fw > 2;
+        king_shelter(sink, 1, king_bit[white], pawns_own_view[white], pawns_own_view[black],
+                     opposite);
+        king_shelter(sink, -1, king_bit[black] ^ 56, pawns_own_view[black], pawns_own_view[white],
+                     opposite);
+    }
+    const int rights = kept_castling_rights;
+    const int white_rights = (rights & 1) + ((rights >> 1) & 1);
+    const int black_rights = ((rights >> 2) & 1) + ((rights >> 3) & 1);
+    if (white_rights != black_rights) sink.add(sf_castling_rights, white_rights - black_rights);
+
+    // d- and e-pawns on their first squares with the square ahead taken
+    int blocked = 0;
+    for (int sq : {d2, e2})
+        if (board[sq] == white_pawn && board[sq + 12] != empty) ++blocked;
+    for (int sq : {d7, e7})
+        if (board[sq] == black_pawn && board[sq - 12] != empty) --blocked;
+    if (blocked != 0) sink.add(sf_blocked_centre, blocked);
+
+    sink.add(sf_tempo, side_to_move == white ? 1 : -1);
+}
+
+inline int blend(int mg, int eg) {
+    const int p = strong_eval_phase();
+    return (mg * p + eg * (strong_phase_full - p)) / strong_phase_full;
+}
+
+struct Group {
+    const char *name;
+    int first;
+};
+constexpr Group groups[] = {
+    {"material", sf_material},
+    {"pst", sf_pst},
+    {"backward", sf_backward},
+    {"isolated", sf_isolated},
+    {"backward_exposed", sf_backward_exposed},
+    {"isolated_exposed", sf_isolated_exposed},
+    {"doubled", sf_doubled},
+    {"passed_rank", sf_passed_rank},
+    {"passed_free", sf_passed_free},
+    {"passed_own_king", sf_passed_own_king},
+    {"passed_enemy_king", sf_passed_enemy_king},
+    {"mobility_knight", sf_mobility_knight},
+    {"mobility_bishop", sf_mobility_bishop},
+    {"mobility_rook", sf_mobility_rook},
+    {"mobility_queen", sf_mobility_queen},
+    {"king_attack", sf_king_attack},
+    {"king_danger", sf_king_danger},
+    {"threat_to_move", sf_threat_to_move},
+    {"threat_waiting", sf_threat_waiting},
+    {"bishop_pair", sf_bishop_pair},
+    {"rook_open", sf_rook_open},
+    {"rook_half_open", sf_rook_half_open},
+    {"rook_seventh", sf_rook_seventh},
+    {"shelter_own", sf_shelter_own},
+    {"shelter_side", sf_shelter_side},
+    {"shelter_missing", sf_shelter_missing},
+    {"storm", sf_storm},
+    {"open_king_file", sf_open_king_file},
+    {"open_side_file", sf_open_side_file},
+    {"castling_rights", sf_castling_rights},
+    {"blocked_centre", sf_blocked_centre},
+    {"tempo", sf_tempo},
+};
+
+} // namespace
+
+const char *strong_feature_group(int feature, int *offset) {
+    const Group *found = &groups[0];
+    for (const Group &g : groups)
+        if (g.first <= feature) found = &g;
+    *offset = feature - found->first;
+    return found->name;
+}
+
+int strong_eval_phase() {
+    return non_pawn_count < strong_phase_full ? non_pawn_count : strong_phase_full;
+}
+
+void strong_eval_features(int *counts) {
+    for (int i = 0; i < strong_feature_count; ++i)
+        counts[i] = 0;
+    CountSink sink{counts};
+    extract(sink);
+}
+
+int strong_evaluate_white() {
+    WeightSink sink;
+    extract(sink);
+    return blend(sink.mg, sink.eg);
+}
+
+int strong_evaluate() {
+    const int v = strong_evaluate_white();
+    return side_to_move == white ? v : -v;
+}

@@ -1,0 +1,90 @@
+// The strong search's evaluation: a weighted sum of feature counts, with a
+// midgame and an endgame weight for each feature, blended by the phase
+// counter (non_pawn_count). The weights are fitted to the results of our own
+// self-play games (tools/tune.cpp, written to eval/strong_weights.h).
+//
+// Every feature is counted from white's side: white's pieces add to it,
+// black's subtract, so a colour-flipped position has every count negated.
+// The same routine that the engine sums with the weights hands the tuner
+// the counts themselves (strong_eval_features), so that the two can never
+// disagree about what a feature is.
+#pragma once
+
+#include <cstdint>
+
+// The features, in groups; each group's entries follow its first one.
+enum StrongFeature : int {
+    // pawn, nightrider, bishop, rook, queen on the board
+    sf_material = 0,
+    // piece-square tables: 6 kinds (pawn, nightrider, bishop, rook, queen,
+    // king) x 32 squares (the board folded at the middle of the ranks: the
+    // owner's relative rank 0..7 x the file's distance from the edge 0..3)
+    sf_pst = sf_material + 5,
+    // pawn structure
+    sf_backward = sf_pst + 6 * 32, // no own pawn beside it on its rank or behind
+    sf_isolated,                   // no own pawn on either neighbouring file
+    sf_backward_exposed,           // backward, on a file without enemy pawns
+    sf_isolated_exposed,           // isolated, on a file without enemy pawns
+    sf_doubled,                    // an own pawn ahead on its file
+    // passed pawns (no enemy pawn ahead on its file or beside it), by the
+    // relative rank 2..7
+    sf_passed_rank,
+    sf_passed_free = sf_passed_rank + 6,     // nothing stands on its way to promotion, by rank
+    sf_passed_own_king = sf_passed_free + 6, // own king's distance to the square ahead x (rank - 2)
+    sf_passed_enemy_king,                    // the enemy king's distance, the same
+    // mobility: per piece, the number of squares it attacks that hold no own
+    // piece and no enemy pawn attacks, as one feature per number
+    sf_mobility_knight,                           // 0..24: the squares the nightrider's lines reach
+    sf_mobility_bishop = sf_mobility_knight + 25, // 0..13
+    sf_mobility_rook = sf_mobility_bishop + 14,   // 0..14
+    sf_mobility_queen = sf_mobility_rook + 15,    // 0..27
+    // attacks on the enemy king's square and the squares around it: the
+    // attacked squares counted once per attacking piece, by its kind
+    // (the nightrider's from any distance along its lines)
+    sf_king_attack = sf_mobility_queen + 28, // nightrider, bishop, rook, queen
+    sf_king_danger = sf_king_attack + 4,     // with two attackers or more: units^2 / 16
+    // threats, those of the side to move and those of the other side apart:
+    // an enemy nightrider, bishop, rook or queen attacked by a piece worth
+    // less (pawn < bishop < rook < nightrider < queen); an enemy piece, an
+    // enemy pawn attacked and not defended
+    sf_threat_to_move,
+    sf_threat_waiting = sf_threat_to_move + 6,
+    sf_bishop_pair = sf_threat_waiting + 6,
+    sf_rook_open,      // no pawns on its file
+    sf_rook_half_open, // enemy pawns only on its file
+    sf_rook_seventh,   // on the relative seventh rank
+    // the king's pawn shelter: on its file and the neighbouring ones, 1 less
+    // per rank between the king and the rearmost own pawn in front of it, a
+    // count of the files without one; and, with the kings on opposite wings,
+    // the advance of the enemy's pawns on those files and the files without
+    // enemy pawns
+    sf_shelter_own,
+    sf_shelter_side,
+    sf_shelter_missing,
+    sf_storm,
+    sf_open_king_file,
+    sf_open_side_file,
+    sf_castling_rights, // rights still standing
+    sf_blocked_centre,  // a d- or e-pawn on its first square with its way taken
+    sf_tempo,           // the side to move
+    strong_feature_count
+};
+
+// The feature's name (with the index within its group), for the tuner.
+const char *strong_feature_group(int feature, int *offset);
+
+// The phase counter the weights are blended by: non_pawn_count, at most
+// strong_phase_full (14, all pieces on the board); the midgame weight counts
+// phase / 14, the endgame weight the rest.
+constexpr int strong_phase_full = 14;
+int strong_eval_phase();
+
+// The counts of the current position (white's less black's), written to
+// counts[0 .. strong_feature_count - 1].
+void strong_eval_features(int *counts);
+
+// The strong evaluation of the current position, centipawns for the side to
+// move.
+int strong_evaluate();
+// The same from white's point of view, for the tuner and the tests.
+int strong_evaluate_white();

@@ -1,0 +1,126 @@
+// Static exchange evaluation on the mailbox board. The pieces that take part
+// are lifted off the board one by one while the exchange is worked out, so
+// that every line walk sees the pieces behind them, and put back at the end.
+#include "search/strong_see.h"
+
+#include "position/directions.h"
+#include "position/material.h"
+#include "position/position.h"
+
+namespace {
+
+constexpr int king_see_value = 20000;
+
+constexpr int see_values[piece_code_count] = {
+    0,          pawn_value, pawn_value,  knight_value, knight_value, king_see_value, king_see_value,
+    rook_value, rook_value, queen_value, queen_value,  bishop_value, bishop_value,   0,
+};
+
+// The square of the least valuable piece of colour that attacks square on
+// the board as it stands now, 0 for none.
+int least_valuable_attacker(int square, int colour) {
+    const bool white_side = colour == white;
+    const int pawn = white_side ? white_pawn : black_pawn;
+    // a white pawn attacks upward, so it stands below the square
+    const int below = white_side ? -11 : 11;
+    const int below2 = white_side ? -13 : 13;
+    if (board[square + below] == pawn) return square + below;
+    if (board[square + below2] == pawn) return square + below2;
+
+    int best_square = 0;
+    int best_value = 1 << 30;
+    auto consider = [&](int at) {
+        const int v = see_values[board[at]];
+        if (v < best_value) {
+            best_value = v;
+            best_square = at;
+        }
+    };
+    const int bishop = white_side ? white_bishop : black_bishop;
+    const int rook = white_side ? white_rook : black_rook;
+    const int queen = white_side ? white_queen : black_queen;
+    const int rider = white_side ? white_knight : black_knight;
+    const int king = white_side ? white_king : black_king;
+    for (int d : bishop_directions) {
+        int t = square + d;
+        while (board[t] == empty)
+            t += d;
+        if (board[t] == bishop || board[t] == queen) consider(t);
+    }
+    if (best_value <= bishop_value) return best_square;
+    for (int d : rook_directions) {
+        int t = square + d;
+        while (board[t] == empty)
+            t += d;
+        if (board[t] == rook || board[t] == queen) consider(t);
+    }
+    if (best_value <= rook_value) return best_square;
+    for (int d : nightrider_directions) {
+        int t = square + d;
+        while (board[t] == empty)
+            t += d;
+        if (board[t] == rider) consider(t);
+    }
+    if (best_square != 0) return best_square;
+    for (int d : queen_directions)
+        if (board[square + d] == king) return square + d;
+    return 0;
+}
+
+} // namespace
+
+int see_value(int piece) {
+    return see_values[piece];
+}
+
+bool see_ge(const Move &move, int threshold) {
+    if (move.castle != castle_none) return threshold <= 0;
+    const int to = move.to;
+    const int mover = board[move.from];
+    const int mover_colour = mover & 1;
+    const int captured = move.captured == empty ? 0 : see_values[move.captured];
+    const int promotion = move.promoted != 0 ? see_values[move.promoted] - pawn_value : 0;
+    const int standing = move.promoted != 0 ? see_values[move.promoted] : see_values[mover];
+
+    int swap = captured + promotion - threshold;
+    if (swap < 0) return false;
+    swap = standing - swap;
+    if (swap <= 0) return true;
+
+    // lifted pieces, put back at the end
+    int lifted_square[40];
+    int lifted_piece[40];
+    int lifted = 0;
+    auto lift = [&](int square) {
+        lifted_square[lifted] = square;
+        lifted_piece[lifted] = board[square];
+        ++lifted;
+        board[square] = empty;
+    };
+    lift(move.from);
+    if (move.ep != 0) lift(mover_colour == white ? to - 12 : to + 12);
+
+    int side = mover_colour;
+    int result = 1;
+    for (;;) {
+        side ^= 1;
+        const int at = least_valuable_attacker(to, side);
+        if (at == 0) break;
+        result ^= 1;
+        const int value = see_values[board[at]];
+        if (value == king_see_value) {
+            // the king takes only when nothing of the other side is left to retake
+            if (least_valuable_attacker(to, side ^ 1) != 0) result ^= 1;
+            break;
+        }
+        swap = value - swap;
+        if (swap < result) break;
+        lift(at);
+        if (lifted >= 38) break;
+    }
+    while (lifted > 0) {
+        --lifted;
+        board[lifted_square[lifted]] = lifted_piece[lifted];
+    }
+    return result != 0;
+}

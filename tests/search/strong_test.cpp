@@ -1,0 +1,185 @@
+// The strong search (-search strong): mates at their exact distance, the
+// game ends at the root as the design's search sees them, the exchange
+// evaluation along nightrider lines, and the switches of its methods.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "position/keys.h"
+#include "search/shared.h"
+#include "search/strong.h"
+#include "search/strong_see.h"
+#include "search_support.h"
+#include "support/tables.h"
+#include "tablebase/tablebase.h"
+
+namespace {
+
+class StrongSearch : public testing::Test {
+  protected:
+    void SetUp() override {
+        reset_search();
+        search_choice = search_strong;
+        strong_without = 0;
+    }
+    void TearDown() override {
+        search_choice = search_design;
+        strong_without = 0;
+        tables_enabled = true;
+        post_thinking = false;
+    }
+};
+
+// Positions of the tests' tables whose side to move mates in 3 to 9 plies,
+// searched with the tables off: the score is that mate's, and the move keeps
+// it (the table says the reply is mated one ply sooner). The selective search
+// sees a short mate later than a full-width one (reverse futility trusts the
+// static evaluation a few plies from the leaves), so the depth has room.
+TEST_F(StrongSearch, MatesAtTheDistanceTheTablesGive) {
+    ASSERT_TRUE(use_test_tables());
+    struct Case {
+        const char *ending;
+        int plies;
+        double from;
+    };
+    const Case cases[] = {
+        {"KQvKN", 3, 0.2}, {"KQvKN", 5, 0.5}, {"KQvKN", 7, 0.3}, {"KQvKN", 9, 0.6},
+        {"KRvK", 5, 0.4},  {"KRvK", 9, 0.7},  {"KNNvK", 7, 0.5}, {"KNNvK", 9, 0.2},
+        {"KQvKN", 3, 0.7}, {"KQvKN", 9, 0.1},
+    };
+    for (const Case &c : cases) {
+        tables_enabled = true;
+        ASSERT_EQ(set_up_mate_in(c.ending, c.plies, c.from), c.plies) << c.ending << " " << c.plies;
+        tables_enabled = false;
+        post_thinking = false;
+        clear_hash_table();
+        const Move move = search_fixed_depth(c.plies + 12);
+        ASSERT_NE(move.from, 0) << c.ending << " " << c.plies;
+        EXPECT_EQ(root_score, mate_value - (c.plies + 1)) << c.ending << " " << c.plies;
+        // the move played keeps the mate: the reply is mated in plies - 1
+        tables_enabled = true;
+        MoveList list;
+        list[0] = move;
+        make_move(list, 0);
+        int reply = 0;
+        ASSERT_TRUE(tablebase_probe(&reply)) << c.ending << " " << text_of(move);
+        EXPECT_EQ(reply, -(c.plies - 1)) << c.ending << " " << c.plies << " " << text_of(move);
+    }
+}
+
+// Game ends at the root: the same result and no move as the design's root.
+TEST_F(StrongSearch, GameOverAtTheRootAsTheDesignSeesIt) {
+    struct Case {
+        const char *placement;
+        int side;
+        int fifty;
+        int result;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"7k/5Q2/6K1/8/8/8/8/8", black, 0, result_stalemate, false},    // stalemate
+        {"7k/6Q1/6K1/8/8/8/8/8", black, 0, result_white_mates, false},  // checkmated
+        {"7k/8/6K1/8/8/8/8/R7", white, 101, result_fifty_moves, false}, // past fifty moves
+        {"7k/8/6K1/8/8/8/8/R7", white, 100, result_white_mates, true},  // mate in one still
+        {"7k/8/6K1/8/8/8/8/8", white, 0, result_insufficient_material, false},
+    };
+    for (const Case &c : cases) {
+        for (const int choice : {search_design, search_strong}) {
+            reset_search();
+            search_choice = choice;
+            ASSERT_TRUE(set_position(c.placement, c.side)) << c.placement;
+            fifty_count = c.fifty;
+            const Move move = search_fixed_depth(4);
+            EXPECT_EQ(game_result, c.result) << c.placement << " search " << choice;
+            EXPECT_EQ(move.from != 0, c.moves) << c.placement << " search " << choice;
+        }
+    }
+}
+
+// A position that has stood on the board twice before is a draw at the root
+// in both searches.
+TEST_F(StrongSearch, ThreefoldRepetitionAtTheRoot) {
+    for (const int choice : {search_design, search_strong}) {
+        reset_search();
+        search_choice = choice;
+        ASSERT_TRUE(
+            play_game_moves({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"}));
+        const Move move = search_fixed_depth(5);
+        EXPECT_EQ(move.from, 0) << choice;
+        EXPECT_EQ(game_result, result_repetition) << choice;
+    }
+}
+
+// The exchange on one square, nightrider lines and x-rays included.
+TEST_F(StrongSearch, ExchangeEvaluationAlongNightriderLines) {
+    struct Case {
+        const char *placement;
+        const char *move;
+        int wins_at_least; // see_ge holds here and fails one centipawn above
+    };
+    const Case cases[] = {
+        // a nightrider takes a loose pawn
+        {"7k/8/8/8/8/8/2p5/N6K", "a1c2", 100},
+        // ... a pawn defended by a pawn: the nightrider is lost
+        {"7k/8/8/8/8/3p4/2p5/N6K", "a1c2", 100 - 660},
+        // a rook takes a pawn a nightrider defends from a2 over c3
+        {"7k/8/8/8/4p3/8/n7/4R2K", "e1e4", 100 - 500},
+        // ... a piece on c3 blocks that line: the pawn is free
+        {"7k/8/8/8/4p3/2P5/n7/4R2K", "e1e4", 100},
+        // the nightrider on c3 takes a rook the d5 pawn defends; the one on
+        // a2 behind it retakes through c3 once that square is empty
+        {"7k/8/8/3p4/4r3/2N5/N7/7K", "c3e4", 500 - 660 + 100},
+        // ... without the second nightrider the first is simply lost
+        {"7k/8/8/3p4/4r3/2N5/8/7K", "c3e4", 500 - 660},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(set_position(c.placement, white)) << c.placement;
+        MoveList list;
+        ASSERT_TRUE(text_to_move(c.move, &list[0])) << c.placement << " " << c.move;
+        EXPECT_TRUE(see_ge(list[0], c.wins_at_least)) << c.placement;
+        EXPECT_FALSE(see_ge(list[0], c.wins_at_least + 1)) << c.placement;
+        EXPECT_TRUE(position_is_ok()) << c.placement;
+    }
+}
+
+// Every method can be switched off by its name, a list at a time; an unknown
+// name is refused and leaves the switches as they were.
+TEST_F(StrongSearch, MethodsSwitchedOffByName) {
+    const char *bad = nullptr;
+    int bad_length = 0;
+    ASSERT_TRUE(parse_strong_without("lmr,nmp", &bad, &bad_length));
+    EXPECT_EQ(strong_without, method_lmr | method_nmp);
+    EXPECT_FALSE(strong_uses(method_lmr));
+    EXPECT_TRUE(strong_uses(method_asp));
+    EXPECT_FALSE(parse_strong_without("asp,nothing,rfp", &bad, &bad_length));
+    EXPECT_EQ(std::string(bad, bad_length), "nothing");
+    EXPECT_EQ(strong_without, method_lmr | method_nmp);
+    uint32_t all = 0;
+    for (int i = 0; i < strong_method_count; ++i) {
+        ASSERT_TRUE(parse_strong_without(strong_method_names[i].name, &bad, &bad_length));
+        EXPECT_EQ(strong_without, strong_method_names[i].bit) << strong_method_names[i].name;
+        EXPECT_EQ(all & strong_method_names[i].bit, 0u) << "two names share a bit";
+        all |= strong_method_names[i].bit;
+    }
+    // with every method off the search still finds a mate in one
+    strong_without = all;
+    ASSERT_TRUE(set_position("7k/8/6K1/8/8/8/8/R7", white));
+    EXPECT_EQ(text_of(search_fixed_depth(4)), "a1a8");
+    EXPECT_EQ(root_score, mate_value - 2);
+    EXPECT_EQ(game_result, result_white_mates);
+}
+
+// Iterations beyond the design's 30 when no "sd" holds them; a middlegame
+// position searched to depth 34 leaves the position as it was.
+TEST_F(StrongSearch, DeeperThanTheDesignsThirtyIterations) {
+    ASSERT_TRUE(set_position("3r2k1/5ppp/8/8/8/8/5PPP/3R2K1", white));
+    const HashKey key = position_key;
+    const Move move = search_fixed_depth(34);
+    EXPECT_NE(move.from, 0);
+    EXPECT_EQ(iteration_depth, 34);
+    EXPECT_TRUE(same_key(position_key, key));
+    EXPECT_TRUE(position_is_ok());
+    EXPECT_EQ(ply, 0);
+}
+
+} // namespace
