@@ -137,7 +137,7 @@ soak: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target ketril ketril_robustness_tests
 	cd $(SANITIZE_DIR) && KETRIL_SOAK_GAMES=$(SOAK_GAMES) KETRIL_SOAK_WORKERS=$(SOAK_WORKERS) \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ./tests/ketril_robustness_tests --gtest_filter='Soak.*'
+	  ./tests/ketril_robustness_tests --gtest_filter='*Soak.*'
 
 valgrind: deps
 	@./scripts/install-deps valgrind
@@ -313,8 +313,9 @@ test-windows-integration: build windows
 
 # The strong evaluation's weights, fitted to our own games. make tune-data:
 # TUNE_WORKERS self-play processes (ketril_tune_data, tools/tune_data.cpp)
-# play the gauntlet's openings with a few random moves after them, each move
-# searched to TUNE_NODES nodes, until TUNE_GAMES games are played or
+# of the TUNE_SEARCH search (design or strong) play the gauntlet's openings
+# with a few random moves after them, each move searched to TUNE_NODES
+# nodes, until TUNE_GAMES games are played or
 # TUNE_MINUTES have passed, and write the quiet positions with each game's
 # result to $(TUNE_DATA) (one "FEN result" line each). make tune fits the
 # weights to that file (ketril_tune, tools/tune.cpp) and writes
@@ -324,6 +325,7 @@ TUNE_NODES   ?= 20000
 TUNE_GAMES   ?= 40000
 TUNE_MINUTES ?= 25
 TUNE_SEED    ?= 1
+TUNE_SEARCH  ?= design
 TUNE_DIR     ?= $(BUILD_DIR)/tune
 TUNE_DATA    ?= $(TUNE_DIR)/positions.txt
 TUNE_ARGS    ?=
@@ -331,7 +333,7 @@ tune-data: build
 	mkdir -p $(TUNE_DIR)
 	@pids=; for i in $$(seq 0 $$(($(TUNE_WORKERS) - 1))); do \
 	  timeout $$(( $(TUNE_MINUTES) * 60 + 600 )) $(BUILD_DIR)/ketril_tune_data -worker $$i -workers $(TUNE_WORKERS) \
-	    -games $(TUNE_GAMES) -minutes $(TUNE_MINUTES) -nodes $(TUNE_NODES) -seed $(TUNE_SEED) \
+	    -games $(TUNE_GAMES) -minutes $(TUNE_MINUTES) -nodes $(TUNE_NODES) -seed $(TUNE_SEED) -search $(TUNE_SEARCH) \
 	    -openings tests/gauntlet/openings.txt -out $(TUNE_DIR)/worker-$$i.txt > $(TUNE_DIR)/worker-$$i.log & \
 	  pids="$$pids $$!"; \
 	done; status=0; for p in $$pids; do wait $$p || status=1; done; \

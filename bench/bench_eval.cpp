@@ -4,13 +4,16 @@
 // carry real move counters, castled flags and renumbered piece lists.
 // BM_evaluate repeats one position; BM_evaluate_children evaluates every
 // position one pseudo-legal move away (make, evaluate, unmake), with
-// BM_make_unmake_children as its baseline without the evaluation.
+// BM_make_unmake_children as its baseline without the evaluation, and
+// BM_strong_evaluate_children the same with the strong search's evaluation
+// (worked out afresh each time, without its cache).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "eval/eval.h"
+#include "eval/strong_eval.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
@@ -75,7 +78,8 @@ void BM_evaluate(benchmark::State &state) {
 }
 BENCHMARK(BM_evaluate)->DenseRange(0, line_count - 1);
 
-template <bool with_evaluation> void children(benchmark::State &state) {
+// 0: no evaluation, 1: the design's, 2: the strong one
+template <int evaluation> void children(benchmark::State &state) {
     if (!set_up_line(static_cast<int>(state.range(0)))) {
         state.SkipWithError("illegal line");
         return;
@@ -88,7 +92,8 @@ template <bool with_evaluation> void children(benchmark::State &state) {
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) {
             make_move(list, i);
-            if constexpr (with_evaluation) benchmark::DoNotOptimize(evaluate());
+            if constexpr (evaluation == 1) benchmark::DoNotOptimize(evaluate());
+            if constexpr (evaluation == 2) benchmark::DoNotOptimize(strong_evaluate_white());
             unmake_move(list, i);
             ep_square = saved_ep;
             position_key = saved_key;
@@ -99,12 +104,16 @@ template <bool with_evaluation> void children(benchmark::State &state) {
 }
 
 void BM_evaluate_children(benchmark::State &state) {
-    children<true>(state);
+    children<1>(state);
+}
+void BM_strong_evaluate_children(benchmark::State &state) {
+    children<2>(state);
 }
 void BM_make_unmake_children(benchmark::State &state) {
-    children<false>(state);
+    children<0>(state);
 }
 BENCHMARK(BM_evaluate_children)->DenseRange(0, line_count - 1);
+BENCHMARK(BM_strong_evaluate_children)->DenseRange(0, line_count - 1);
 BENCHMARK(BM_make_unmake_children)->DenseRange(0, line_count - 1);
 
 } // namespace

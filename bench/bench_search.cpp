@@ -21,6 +21,7 @@
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/shared.h"
+#include "search/strong.h"
 #include "support/bench_positions.h"
 
 namespace {
@@ -113,6 +114,30 @@ int main(int argc, char **argv) {
         std::printf("strong signature: %lld nodes\n", static_cast<long long>(strong_nodes));
         std::printf("nps strong / design: %.3f\n",
                     (strong_nodes / strong_seconds) / (total_nodes / total_seconds));
+
+        // The strong search once more with the design's evaluation
+        // (-strong-without eval): what its fitted evaluation costs in speed.
+        const uint32_t saved_without = strong_without;
+        strong_without |= method_eval;
+        search_choice = search_strong;
+        int64_t plain_nodes = 0;
+        double plain_seconds = 0;
+        for (size_t i = 0; i < std::size(bench_positions); i++) {
+            if (!set_up_bench_position(bench_positions[i])) return 1;
+            clear_hash_table();
+            const auto begin = std::chrono::steady_clock::now();
+            search_fixed_depth(strong_full_depths[i]);
+            const auto end = std::chrono::steady_clock::now();
+            plain_nodes += node_count;
+            plain_seconds += std::chrono::duration<double>(end - begin).count();
+        }
+        search_choice = search_design;
+        strong_without = saved_without;
+        std::printf("strong search with the design's evaluation: %lld nodes, %.3f s, %.0f nps\n",
+                    static_cast<long long>(plain_nodes), plain_seconds,
+                    plain_nodes / plain_seconds);
+        std::printf("nps fitted evaluation / design's evaluation, strong search: %.3f\n",
+                    (strong_nodes / strong_seconds) / (plain_nodes / plain_seconds));
     }
     free_hash_table();
 

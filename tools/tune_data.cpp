@@ -61,6 +61,7 @@ struct Options {
     int worker = 0;
     int workers = 1;
     unsigned long seed = 1;
+    int search = search_design; // search_choice of the games
 };
 
 constexpr int random_plies_min = 2;
@@ -316,6 +317,10 @@ bool read_options(int argc, char **argv, Options *o) {
             o->workers = std::atoi(v);
         else if (std::strcmp(a, "-seed") == 0)
             o->seed = std::strtoul(v, nullptr, 10);
+        else if (std::strcmp(a, "-search") == 0 && std::strcmp(v, "design") == 0)
+            o->search = search_design;
+        else if (std::strcmp(a, "-search") == 0 && std::strcmp(v, "strong") == 0)
+            o->search = search_strong;
         else
             return false;
     }
@@ -329,7 +334,8 @@ int main(int argc, char **argv) {
     Options options;
     if (!read_options(argc, argv, &options)) {
         std::fprintf(stderr, "usage: ketril_tune_data -out FILE [-openings FILE] [-games N] "
-                             "[-minutes M] [-nodes N] [-worker I -workers K] [-seed S]\n");
+                             "[-minutes M] [-nodes N] [-worker I -workers K] [-seed S] "
+                             "[-search design|strong]\n");
         return 1;
     }
     const std::vector<std::string> openings = read_openings(options.openings);
@@ -345,6 +351,7 @@ int main(int argc, char **argv) {
     init_hash_keys();
     if (!allocate_hash_table()) return 1;
     post_thinking = false;
+    search_choice = options.search;
     const auto start = std::chrono::steady_clock::now();
     long games = 0, positions = 0;
     for (long g = options.worker; g < options.games; g += options.workers) {

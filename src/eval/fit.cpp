@@ -96,6 +96,7 @@ std::vector<double> fit_adam(const FitSet &train, const FitSet &held, std::vecto
     std::iota(order.begin(), order.end(), 0u);
     Shuffle shuffle{settings.seed * 0x9E3779B97F4A7C15ull + 1};
     std::vector<double> best = w;
+    const std::vector<double> anchor = w;
     EpochLoss start{0, fit_loss(train, w, k), fit_loss(held, w, k)};
     double best_held = start.held;
     if (losses) losses->push_back(start);
@@ -129,7 +130,7 @@ std::vector<double> fit_adam(const FitSet &train, const FitSet &held, std::vecto
             const double correction2 = 1 - std::pow(settings.beta2, static_cast<double>(step));
             for (size_t q = 0; q < weights; ++q) {
                 if (!settings.fixed.empty() && settings.fixed[q]) continue;
-                const double g = gradient[q] * scale;
+                const double g = gradient[q] * scale + 2 * settings.l2 * (w[q] - anchor[q]);
                 m[q] = settings.beta1 * m[q] + (1 - settings.beta1) * g;
                 v[q] = settings.beta2 * v[q] + (1 - settings.beta2) * g * g;
                 const double mh = m[q] / correction1, vh = v[q] / correction2;

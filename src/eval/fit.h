@@ -54,6 +54,10 @@ struct AdamSettings {
     size_t batch = 16384;    // positions per step
     uint64_t seed = 1;       // order of the positions in each epoch
     std::vector<bool> fixed; // by weight (2 * features): left as given when true
+    // a penalty of l2 * (w - start)^2 per weight on the loss that the steps
+    // follow, drawing weights that the data says little about back to where
+    // they started (0: none); the losses reported are the plain ones
+    double l2 = 0;
 };
 
 struct EpochLoss {

@@ -8,7 +8,7 @@
 //
 // Sets of squares are 64-bit words, bit 8 * rank + file (a1 = 0), as the
 // position keeps piece_sets. The attacks of the pieces are walked on the
-// mailbox board once per evaluation; mobility, king attacks and threats are
+// board's lines once per evaluation; mobility, king attacks and threats are
 // read from them.
 #include "eval/strong_eval.h"
 
@@ -16,7 +16,6 @@
 #include <initializer_list>
 
 #include "eval/strong_weights.h"
-#include "position/directions.h"
 #include "position/position.h"
 
 static_assert(sizeof(strong_weights) / sizeof(strong_weights[0]) == strong_feature_count,
@@ -28,18 +27,6 @@ using Bits = uint64_t;
 
 constexpr Bits file_a = 0x0101010101010101ull;
 constexpr Bits file_h = file_a << 7;
-
-// The mailbox square of each bit.
-struct BitSquares {
-    uint8_t square[64];
-};
-constexpr BitSquares build_bit_squares() {
-    BitSquares t{};
-    for (int b = 0; b < 64; ++b)
-        t.square[b] = static_cast<uint8_t>(square_of(b & 7, b >> 3));
-    return t;
-}
-constexpr BitSquares bit_squares = build_bit_squares();
 
 // The king's square and the squares around it, by the king's bit.
 struct KingZones {
@@ -119,35 +106,75 @@ constexpr int danger_cap = 40;
 
 // A folded square of the piece-square tables: relative rank x the file's
 // distance from the edge.
-inline int folded(int relative_bit) {
+constexpr int folded(int relative_bit) {
     const int f = relative_bit & 7;
     return (relative_bit >> 3) * 4 + (f < 4 ? f : 7 - f);
 }
 
-// The squares a rider on square (mailbox) attacks along the directions.
-template <int N> inline Bits ride(int square, const int (&dirs)[N]) {
-    Bits a = 0;
-    for (int d : dirs) {
-        int t = square + d;
-        while (board[t] == empty) {
-            a |= square_bits.bit[t];
-            t += d;
-        }
-        a |= square_bits.bit[t]; // a piece, or the frame (bit 0)
-    }
-    return a;
+// The lines of the riders as sets: for each direction and each square, the
+// squares of the line beyond it to the board's edge (entry 64: none). The
+// attacks along a direction are the line up to and including its first
+// occupied square, found by a bit scan: the lowest bit for the directions
+// towards the higher bits (up the board, or right along the rank), the
+// highest for the others. No loop over the squares, no branch that the
+// length of a line decides.
+struct Step {
+    int dr;
+    int df;
+};
+// rook 0..3, bishop 4..7 (the queen both), nightrider 8..15
+constexpr Step steps[16] = {{1, 0},  {-1, 0}, {0, 1},  {0, -1}, {1, 1}, {-1, -1},
+                            {1, -1}, {-1, 1}, {1, -2}, {-1, 2}, {1, 2}, {-1, -2},
+                            {2, -1}, {-2, 1}, {2, 1},  {-2, -1}};
+constexpr bool towards_higher(int d) {
+    return steps[d].dr > 0 || (steps[d].dr == 0 && steps[d].df > 0);
 }
-inline Bits king_steps(int square) {
-    Bits a = 0;
-    for (int d : queen_directions)
-        a |= square_bits.bit[square + d];
-    return a;
+struct Lines {
+    Bits line[16][65];
+};
+constexpr Lines build_lines() {
+    Lines t{};
+    for (int d = 0; d < 16; ++d)
+        for (int b = 0; b < 64; ++b) {
+            int r = (b >> 3) + steps[d].dr, f = (b & 7) + steps[d].df;
+            for (; r >= 0 && r < 8 && f >= 0 && f < 8; r += steps[d].dr, f += steps[d].df)
+                t.line[d][b] |= Bits{1} << (8 * r + f);
+        }
+    return t;
+}
+constexpr Lines lines = build_lines();
+
+template <int D> inline Bits line_attack(int b, Bits occupied) {
+    const Bits line = lines.line[D][b];
+    const Bits blockers = line & occupied;
+    int first;
+    if constexpr (towards_higher(D))
+        first = blockers != 0 ? __builtin_ctzll(blockers) : 64;
+    else
+        first = blockers != 0 ? 63 - __builtin_clzll(blockers) : 64;
+    return line ^ lines.line[D][first];
+}
+inline Bits rook_attacks(int b, Bits occ) {
+    return line_attack<0>(b, occ) | line_attack<1>(b, occ) | line_attack<2>(b, occ) |
+           line_attack<3>(b, occ);
+}
+inline Bits bishop_attacks(int b, Bits occ) {
+    return line_attack<4>(b, occ) | line_attack<5>(b, occ) | line_attack<6>(b, occ) |
+           line_attack<7>(b, occ);
+}
+inline Bits nightrider_attacks(int b, Bits occ) {
+    return line_attack<8>(b, occ) | line_attack<9>(b, occ) | line_attack<10>(b, occ) |
+           line_attack<11>(b, occ) | line_attack<12>(b, occ) | line_attack<13>(b, occ) |
+           line_attack<14>(b, occ) | line_attack<15>(b, occ);
 }
 
-// Pawn-structure counts of one side, `own` and `enemy` seen from its side;
+// Pawn-structure counts of one side, its pawns' material and squares
+// among them, `own` and `enemy` seen from its side;
 // `passed` receives its passed pawns (seen from its side).
 template <class Sink>
 void pawn_structure(Sink &sink, int sign, Bits own, Bits enemy, Bits *passed) {
+    for (Bits q = own; q != 0; q &= q - 1)
+        sink.piece(k_pawn, lowest(q), sign);
     const Bits own_files = fill_up(fill_down(own));
     const Bits enemy_files = fill_up(fill_down(enemy));
     const Bits exposed = own & ~enemy_files;
@@ -181,14 +208,49 @@ struct PawnEntry {
 constexpr int pawn_cache_bits = 14;
 PawnEntry pawn_cache[1 << pawn_cache_bits];
 
+// A piece's material and square weights in one, by kind and relative bit.
+struct PieceWeights {
+    int16_t value[6][64][2];
+};
+constexpr PieceWeights build_piece_weights() {
+    PieceWeights t{};
+    for (int k = 0; k < 6; ++k)
+        for (int b = 0; b < 64; ++b)
+            for (int phase = 0; phase < 2; ++phase)
+                t.value[k][b][phase] =
+                    static_cast<int16_t>((k < 5 ? strong_weights[sf_material + k][phase] : 0) +
+                                         strong_weights[sf_pst + 32 * k + folded(b)][phase]);
+    return t;
+}
+constexpr PieceWeights piece_weights = build_piece_weights();
+
+// The weights in use: the fitted ones, less any group left out.
+struct Weights {
+    int16_t w[strong_feature_count][2];
+};
+constexpr Weights build_fitted_weights() {
+    Weights t{};
+    for (int f = 0; f < strong_feature_count; ++f)
+        for (int phase = 0; phase < 2; ++phase)
+            t.w[f][phase] = strong_weights[f][phase];
+    return t;
+}
+constexpr Weights fitted_weights = build_fitted_weights();
+Weights active = fitted_weights;
+
 // Adds the weights of the counts.
 struct WeightSink {
     static constexpr bool sums = true;
     int mg = 0;
     int eg = 0;
     void add(int feature, int value) {
-        mg += strong_weights[feature][0] * value;
-        eg += strong_weights[feature][1] * value;
+        mg += active.w[feature][0] * value;
+        eg += active.w[feature][1] * value;
+    }
+    // a piece of kind on relative bit b, of the colour whose sign is s
+    void piece(int kind, int b, int s) {
+        mg += s * piece_weights.value[kind][b][0];
+        eg += s * piece_weights.value[kind][b][1];
     }
 };
 // Keeps the counts.
@@ -196,6 +258,10 @@ struct CountSink {
     static constexpr bool sums = false;
     int *counts;
     void add(int feature, int value) { counts[feature] += value; }
+    void piece(int kind, int b, int s) {
+        if (kind < 5) counts[sf_material + kind] += s;
+        counts[sf_pst + 32 * kind + folded(b)] += s;
+    }
 };
 
 // The shelter of a king on relative bit `king` by `own` pawns (its side's
@@ -240,16 +306,10 @@ template <class Sink> void extract(Sink &sink) {
     const Bits occupied = occupied_by[0] | occupied_by[1];
     const int sign_of[2] = {-1, 1};
 
-    // material and piece-square tables
-    for (int c = 0; c < 2; ++c) {
-        const int s = sign_of[c];
-        for (int k = 0; k < 6; ++k) {
-            Bits x = c == white ? sets[k][c] : flip(sets[k][c]);
-            if (k < 5) sink.add(sf_material + k, s * count(x));
-            for (; x != 0; x &= x - 1)
-                sink.add(sf_pst + 32 * k + folded(lowest(x)), s);
-        }
-    }
+    // material and piece-square tables: the kings here, the pawns with
+    // their structure (cached with it), the pieces with their attacks
+    if (sets[k_king][white] != 0) sink.piece(k_king, lowest(sets[k_king][white]), 1);
+    if (sets[k_king][black] != 0) sink.piece(k_king, lowest(flip(sets[k_king][black])), -1);
 
     // pawn structure, from the cache when the engine sums
     const Bits pawns_own_view[2] = {flip(sets[k_pawn][black]), sets[k_pawn][white]};
@@ -289,7 +349,8 @@ template <class Sink> void extract(Sink &sink) {
     for (int c = 0; c < 2; ++c) {
         king_bit[c] = sets[k_king][c] != 0 ? lowest(sets[k_king][c]) : 0;
         attacks[k_pawn][c] = pawn_attacks[c];
-        attacks[k_king][c] = sets[k_king][c] != 0 ? king_steps(bit_squares.square[king_bit[c]]) : 0;
+        attacks[k_king][c] =
+            sets[k_king][c] != 0 ? king_zones.zone[king_bit[c]] & ~sets[k_king][c] : 0;
     }
     for (int c = 0; c < 2; ++c) {
         const int s = sign_of[c];
@@ -301,24 +362,25 @@ template <class Sink> void extract(Sink &sink) {
         for (int k = k_knight; k <= k_queen; ++k) {
             Bits all = 0;
             for (Bits x = sets[k][c]; x != 0; x &= x - 1) {
-                const int sq = bit_squares.square[lowest(x)];
+                const int sq = lowest(x);
+                sink.piece(k, c == white ? sq : sq ^ 56, s);
                 Bits a;
                 int base;
                 switch (k) {
                 case k_knight:
-                    a = ride(sq, nightrider_directions);
+                    a = nightrider_attacks(sq, occupied);
                     base = sf_mobility_knight;
                     break;
                 case k_bishop:
-                    a = ride(sq, bishop_directions);
+                    a = bishop_attacks(sq, occupied);
                     base = sf_mobility_bishop;
                     break;
                 case k_rook:
-                    a = ride(sq, rook_directions);
+                    a = rook_attacks(sq, occupied);
                     base = sf_mobility_rook;
                     break;
                 default:
-                    a = ride(sq, queen_directions);
+                    a = rook_attacks(sq, occupied) | bishop_attacks(sq, occupied);
                     base = sf_mobility_queen;
                     break;
                 }
@@ -496,13 +558,70 @@ void strong_eval_features(int *counts) {
     extract(sink);
 }
 
+namespace {
+
+// The evaluation cache: the search asks for the value of one position
+// several times (at an inner node and again in the quiescence search below
+// it, after a null move, in a repeated line), so the last values are kept by
+// position key. The key covers the board, the side to move and the castling
+// rights, all the evaluation reads; an entry holds the whole key.
+struct EvalEntry {
+    uint32_t low;
+    uint32_t high;
+    int32_t value; // white's view
+    int32_t filled;
+};
+constexpr int eval_cache_bits = 15; // 32768 entries of 16 bytes
+EvalEntry eval_cache[1 << eval_cache_bits];
+
+} // namespace
+
 int strong_evaluate_white() {
     WeightSink sink;
     extract(sink);
     return blend(sink.mg, sink.eg);
 }
 
+void strong_eval_leave_out(uint32_t groups) {
+    static uint32_t left_out = 0;
+    if (groups == left_out) return;
+    left_out = groups;
+    active = fitted_weights;
+    struct Range {
+        uint32_t group;
+        int first;
+        int end;
+    };
+    static const Range ranges[] = {
+        {eval_group_mobility, sf_mobility_knight, sf_king_attack},
+        {eval_group_king, sf_king_attack, sf_threat_to_move},
+        {eval_group_king, sf_shelter_own, sf_castling_rights},
+        {eval_group_threats, sf_threat_to_move, sf_bishop_pair},
+        {eval_group_passed, sf_passed_rank, sf_mobility_knight},
+    };
+    for (const Range &r : ranges)
+        if (groups & r.group)
+            for (int f = r.first; f < r.end; ++f)
+                active.w[f][0] = active.w[f][1] = 0;
+    // values worked out with the old weights are gone (no pawn set has
+    // every bit, so such an entry never matches)
+    for (PawnEntry &e : pawn_cache)
+        e.white = e.black = ~Bits{0};
+    for (EvalEntry &e : eval_cache)
+        e.filled = 0;
+}
+
 int strong_evaluate() {
-    const int v = strong_evaluate_white();
+    EvalEntry &e = eval_cache[position_key.low & ((1u << eval_cache_bits) - 1)];
+    int v;
+    if (e.filled && e.low == position_key.low && e.high == position_key.high) {
+        v = e.value;
+    } else {
+        v = strong_evaluate_white();
+        e.low = position_key.low;
+        e.high = position_key.high;
+        e.value = v;
+        e.filled = 1;
+    }
     return side_to_move == white ? v : -v;
 }

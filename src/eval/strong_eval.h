@@ -83,8 +83,18 @@ int strong_eval_phase();
 // counts[0 .. strong_feature_count - 1].
 void strong_eval_features(int *counts);
 
+// Groups of terms that a test of their worth in games leaves out (their
+// weights taken as 0), as bits; strong_eval_leave_out(0) restores them all.
+enum StrongEvalGroup : uint32_t {
+    eval_group_mobility = 1u << 0, // mobility
+    eval_group_king = 1u << 1,     // king attacks, king danger, shelter and storms
+    eval_group_threats = 1u << 2,  // threats
+    eval_group_passed = 1u << 3,   // passed pawns: by rank, free way, king distances
+};
+void strong_eval_leave_out(uint32_t groups);
+
 // The strong evaluation of the current position, centipawns for the side to
-// move.
+// move; the last values are kept by position key.
 int strong_evaluate();
-// The same from white's point of view, for the tuner and the tests.
+// The same from white's point of view, worked out afresh (no cache).
 int strong_evaluate_white();

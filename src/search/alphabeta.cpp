@@ -341,10 +341,10 @@ int quiescence_node(int alpha, int beta, int depth, const Move *made) {
     pv_length[ply] = ply;
     int table_value = 0;
     if (table_score(&table_value)) return table_value;
-    if (depth == 0) return evaluate();
+    if (depth == 0) return draw_floor_score(evaluate());
 
     // stand pat
-    const int stand_pat = evaluate();
+    const int stand_pat = draw_floor_score(evaluate());
     if (stand_pat >= beta) return stand_pat;
     if (stand_pat >= alpha) alpha = stand_pat;
 

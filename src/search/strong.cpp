@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "eval/strong_eval.h"
 #include "position/attack.h"
 #include "position/endings.h"
 #include "position/keys.h"
@@ -31,12 +32,28 @@
 #include "search/timing.h"
 
 const StrongMethodName strong_method_names[] = {
-    {"asp", method_asp},           {"ttcut", method_ttcut},       {"nmp", method_nmp},
-    {"rfp", method_rfp},           {"razor", method_razor},       {"fut", method_fut},
-    {"lmp", method_lmp},           {"lmr", method_lmr},           {"seeq", method_seeq},
-    {"seequiet", method_seequiet}, {"checkext", method_checkext}, {"singular", method_singular},
-    {"mdp", method_mdp},           {"iir", method_iir},           {"capthist", method_capthist},
-    {"counter", method_counter},   {"conthist", method_conthist}, {"eval", method_eval},
+    {"asp", method_asp},
+    {"ttcut", method_ttcut},
+    {"nmp", method_nmp},
+    {"rfp", method_rfp},
+    {"razor", method_razor},
+    {"fut", method_fut},
+    {"lmp", method_lmp},
+    {"lmr", method_lmr},
+    {"seeq", method_seeq},
+    {"seequiet", method_seequiet},
+    {"checkext", method_checkext},
+    {"singular", method_singular},
+    {"mdp", method_mdp},
+    {"iir", method_iir},
+    {"capthist", method_capthist},
+    {"counter", method_counter},
+    {"conthist", method_conthist},
+    {"eval", method_eval},
+    {"eval-mobility", method_eval_mobility},
+    {"eval-king", method_eval_king},
+    {"eval-threats", method_eval_threats},
+    {"eval-passed", method_eval_passed},
 };
 const int strong_method_count = sizeof strong_method_names / sizeof strong_method_names[0];
 
@@ -71,7 +88,8 @@ bool parse_strong_without(const char *list, const char **bad, int *bad_length) {
 }
 
 int strong_static_eval() {
-    return evaluate();
+    // the fitted evaluation, or with "-strong-without eval" the design's
+    return strong_uses(method_eval) ? strong_evaluate() : evaluate();
 }
 
 namespace {
@@ -532,7 +550,11 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
     stack[ply].static_eval = raw_eval;
     stack[ply + 1].killers[0] = stack[ply + 1].killers[1] = no_move;
 
-    if (!in_check && !pv && excluded.from == 0) {
+    // A window inside the mate scores (a mate is known, a shorter one or a
+    // longer defence is looked for) asks for the exact distance: no static
+    // guesses then.
+    const bool mate_window = alpha >= mate_threshold || beta <= -mate_threshold;
+    if (!in_check && !pv && excluded.from == 0 && !mate_window) {
         // razoring: far below alpha at low depth, the captures alone decide
         if (strong_uses(method_razor) && depth <= 3 && eval + 250 + 200 * depth <= alpha) {
             const int score = quiescence(alpha, alpha + 1, false, 0);
@@ -628,7 +650,7 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
         // A quiet move is pruned only when it does not give check, which
         // shows once it is made.
         bool prune_unless_check = quiet && skip_quiets && !killer_or_counter;
-        if (best > -mate_threshold && has_pieces() && !prune_unless_check) {
+        if (best > -mate_threshold && has_pieces() && !prune_unless_check && !mate_window) {
             const int reduction = lmr_table[std::min(depth, 63)][std::min(move_count + 1, 63)];
             const int lmr_depth = std::max(0, depth - 1 - reduction);
             if (quiet) {
@@ -907,6 +929,13 @@ void strong_clear_history() {
 
 void strong_new_search() {
     if (!lmr_ready) build_lmr_table();
+    // the evaluation's groups of terms that "-strong-without" leaves out
+    uint32_t left_out = 0;
+    if (!strong_uses(method_eval_mobility)) left_out |= eval_group_mobility;
+    if (!strong_uses(method_eval_king)) left_out |= eval_group_king;
+    if (!strong_uses(method_eval_threats)) left_out |= eval_group_threats;
+    if (!strong_uses(method_eval_passed)) left_out |= eval_group_passed;
+    strong_eval_leave_out(left_out);
     strong_tt_new_search();
     for (auto &side : butterfly)
         for (auto &from : side)

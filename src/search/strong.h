@@ -14,7 +14,7 @@
 constexpr int strong_max_iterations = 120;
 // Deepest ply the strong search reaches (extensions included); its per-ply
 // tables are sized for it, well inside max_ply.
-constexpr int strong_max_ply = 240;
+constexpr int strong_max_ply = 128;
 
 // The methods of the strong search that "-strong-without" switches off, one
 // bit each, for testing what each is worth in games.
@@ -37,6 +37,11 @@ enum StrongMethod : uint32_t {
     method_counter = 1u << 15,  // counter-move in the ordering
     method_conthist = 1u << 16, // continuation history in the ordering
     method_eval = 1u << 17,     // the strong search's own evaluation (the design's without it)
+    // groups of terms of that evaluation (eval/strong_eval.h), left out one by one
+    method_eval_mobility = 1u << 18, // mobility
+    method_eval_king = 1u << 19,     // king attacks and danger, shelter and storms
+    method_eval_threats = 1u << 20,  // threats
+    method_eval_passed = 1u << 21,   // passed pawns
 };
 
 // One switchable method: its short name and its bit.

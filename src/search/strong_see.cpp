@@ -3,6 +3,10 @@
 // that every line walk sees the pieces behind them, and put back at the end.
 #include "search/strong_see.h"
 
+#include <bit>
+#include <cstdint>
+
+#include "position/attack.h"
 #include "position/directions.h"
 #include "position/material.h"
 #include "position/position.h"
@@ -16,6 +20,45 @@ constexpr int see_values[piece_code_count] = {
     rook_value, rook_value, queen_value, queen_value,  bishop_value, bishop_value,   0,
 };
 
+// Whether a step is one along which a piece code attacks.
+inline bool attacks_along(int piece, int step) {
+    const int size = step < 0 ? -step : step;
+    switch (piece) {
+    case white_bishop:
+    case black_bishop:
+        return size == 11 || size == 13;
+    case white_rook:
+    case black_rook:
+        return size == 1 || size == 12;
+    case white_queen:
+    case black_queen:
+        return size == 1 || size == 12 || size == 11 || size == 13;
+    case white_knight:
+    case black_knight:
+        return size == 10 || size == 14 || size == 23 || size == 25;
+    default:
+        return false;
+    }
+}
+
+// The square of a piece of code that attacks square along an empty line on
+// the board as it stands now (a lifted piece is no longer on the board,
+// though its piece set still names it), 0 for none.
+inline int line_attacker(int square, int piece) {
+    for (uint64_t set = piece_sets[piece]; set != 0; set &= set - 1) {
+        const int bit = std::countr_zero(set);
+        const int from = square_of(bit & 7, bit >> 3);
+        if (board[from] != piece) continue;
+        const int step = line_step(square, from);
+        if (step == 0 || !attacks_along(piece, step)) continue;
+        int t = square + step;
+        while (t != from && board[t] == empty)
+            t += step;
+        if (t == from) return from;
+    }
+    return 0;
+}
+
 // The square of the least valuable piece of colour that attacks square on
 // the board as it stands now, 0 for none.
 int least_valuable_attacker(int square, int colour) {
@@ -26,42 +69,15 @@ int least_valuable_attacker(int square, int colour) {
     const int below2 = white_side ? -13 : 13;
     if (board[square + below] == pawn) return square + below;
     if (board[square + below2] == pawn) return square + below2;
-
-    int best_square = 0;
-    int best_value = 1 << 30;
-    auto consider = [&](int at) {
-        const int v = see_values[board[at]];
-        if (v < best_value) {
-            best_value = v;
-            best_square = at;
-        }
-    };
-    const int bishop = white_side ? white_bishop : black_bishop;
-    const int rook = white_side ? white_rook : black_rook;
-    const int queen = white_side ? white_queen : black_queen;
-    const int rider = white_side ? white_knight : black_knight;
+    // by value: bishop 325, rook 500, nightrider 660, queen 900
+    const int by_value[4] = {
+        white_side ? white_bishop : black_bishop, white_side ? white_rook : black_rook,
+        white_side ? white_knight : black_knight, white_side ? white_queen : black_queen};
+    for (const int piece : by_value) {
+        const int from = line_attacker(square, piece);
+        if (from != 0) return from;
+    }
     const int king = white_side ? white_king : black_king;
-    for (int d : bishop_directions) {
-        int t = square + d;
-        while (board[t] == empty)
-            t += d;
-        if (board[t] == bishop || board[t] == queen) consider(t);
-    }
-    if (best_value <= bishop_value) return best_square;
-    for (int d : rook_directions) {
-        int t = square + d;
-        while (board[t] == empty)
-            t += d;
-        if (board[t] == rook || board[t] == queen) consider(t);
-    }
-    if (best_value <= rook_value) return best_square;
-    for (int d : nightrider_directions) {
-        int t = square + d;
-        while (board[t] == empty)
-            t += d;
-        if (board[t] == rider) consider(t);
-    }
-    if (best_square != 0) return best_square;
     for (int d : queen_directions)
         if (board[square + d] == king) return square + d;
     return 0;

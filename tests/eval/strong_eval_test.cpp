@@ -10,6 +10,7 @@
 #include "book/pgn.h"
 #include "eval/strong_eval.h"
 #include "eval/strong_weights.h"
+#include "position/keys.h"
 #include "position/makemove.h"
 #include "position/position.h"
 #include "position/san.h"
@@ -63,6 +64,7 @@ TEST(StrongEval, EveryPositionOfTheShippedGamesIsSymmetric) {
     static PgnReader reader;
     start_pgn_reader(&reader, file);
     PgnToken token;
+    init_hash_keys(); // the evaluation's cache goes by the position key
     new_game();
     long positions = 0, games = 0;
     bool in_game = false;

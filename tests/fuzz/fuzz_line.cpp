@@ -1,5 +1,6 @@
 // Fuzz target: the command loop's handler of one input line, in console and
-// in xboard mode. The first byte sets the mode and the diagram flag; the rest
+// in xboard mode. The first byte sets the mode, the diagram flag and the
+// search (the design's or the strong one, for "go", analysis and hints); the rest
 // is read line by line with the loop's own reader and each line handled as the
 // loop would. A line may be refused, never crash; after each line the position
 // must be consistent, and a line that played a move must have played a legal
@@ -14,6 +15,7 @@
 #include "fuzz_support.h"
 #include "position/attack.h"
 #include "search/hash.h"
+#include "search/shared.h"
 
 // Lines this target must not hand over: "quit" and "exit" end the process,
 // perft deeper than 2 would only measure the move generator, "hint" may
@@ -58,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     new_game();
     xboard_mode = (data[0] & 1) != 0;
     show_diagram = (data[0] & 2) != 0;
+    search_choice = (data[0] & 4) != 0 ? search_strong : search_design;
     force_mode = true;
     edit_mode = false;
     illegal_position = false;

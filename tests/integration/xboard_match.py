@@ -157,7 +157,8 @@ class Match:
                                        "-firstInitString", INIT_STRING]
             self.first_options += ["-fcp", os.path.join(self.dir, "ketril.sh")]
         else:
-            command = " ".join(shlex.quote(word) for word in engine_words(self.args.prefix, ketril))
+            command = " ".join(shlex.quote(word) for word in engine_words(self.args.prefix, ketril)
+                               + shlex.split(self.args.engine_args))
             self.first_options = ["-variant", "normal", "-men", "N:N0", "-testLegality", "true",
                                   "-fcp", os.path.join(self.dir, "ketril.sh"), "-fd", self.engine_dir,
                                   "-firstInitString", INIT_STRING]
@@ -637,6 +638,8 @@ def main():
     p.add_argument("--book", help="PGN file: build ketril.obk from it in the engine's directory")
     p.add_argument("--engine-line", help="XBoard engine-list entry (.eng file): start KetrilNR as it says, "
                    "in the folder it names, instead of with this script's own options")
+    p.add_argument("--engine-args", default="",
+                   help="further words on KetrilNR's command line, e.g. \"-search strong\"")
     p.add_argument("--expect-book", action="store_true", help="fail unless KetrilNR played book moves")
     p.add_argument("--depth", type=int, default=0, help="XBoard -searchDepth: both engines think to this depth")
     p.add_argument("--search-time", type=int, default=0,

@@ -46,6 +46,7 @@ import argparse
 import os
 import re
 import select
+import shlex
 import shutil
 import struct
 import subprocess
@@ -211,7 +212,7 @@ class Session:
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display, HOME=os.path.join(self.out, "home"))
         # The person's side of the board is played by a second KetrilNR.
-        engine = engine_words(self.args.prefix, self.args.ketril)
+        engine = engine_words(self.args.prefix, self.args.ketril) + shlex.split(self.args.engine_args)
         self.helper = subprocess.Popen(engine, stdin=subprocess.PIPE,
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                        cwd=os.path.join(self.out, "engine"), text=True, bufsize=1)
@@ -684,6 +685,8 @@ def main():
     parser.add_argument("--ketril", required=True)
     add_prefix_option(parser)
     parser.add_argument("--check", required=True, help="the ketril_pgn_check program")
+    parser.add_argument("--engine-args", default="",
+                        help="further words on KetrilNR's command line, e.g. \"-search strong\"")
     parser.add_argument("--out", required=True)
     parser.add_argument("--screenshot", help="where to keep a picture of the board")
     parser.add_argument("--book", help="PGN file: the engine's book is built from it first")

@@ -12,9 +12,12 @@
 //   KETRIL_SOAK_TIMEOUT  seconds to wait for one answer of an engine (default 60)
 //   KETRIL_SOAK_PLIES    plies after which the referee stops a game (default 300)
 //   KETRIL_SOAK_SEED     seed of the referee's openings (default 1)
+// It runs once for each search (the design's, the default, and -search
+// strong), each with that size.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -30,7 +33,7 @@ int env_number(const char *name, int fallback) {
     return std::atoi(text);
 }
 
-std::vector<std::string> engine_command() {
+std::vector<std::string> engine_command(const char *search) {
     std::vector<std::string> words;
     const char *wrapper = std::getenv("KETRIL_SOAK_WRAPPER");
     if (wrapper != nullptr) {
@@ -38,11 +41,19 @@ std::vector<std::string> engine_command() {
         for (std::string word; in >> word;)
             words.push_back(word);
     }
-    if (!words.empty()) words.push_back(ketril_program());
-    return words; // empty: the built ketril itself
+    if (std::strcmp(search, "design") == 0) {
+        if (!words.empty()) words.push_back(ketril_program());
+        return words; // empty: the built ketril itself
+    }
+    words.push_back(ketril_program());
+    words.push_back("-search");
+    words.push_back(search);
+    return words;
 }
 
-TEST(Soak, SelfPlayGamesThroughTheRefereeStayLegalAndClean) {
+class Soak : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(Soak, SelfPlayGamesThroughTheRefereeStayLegalAndClean) {
     const std::string directory = make_temp_directory();
     ASSERT_FALSE(directory.empty());
     // the engines play from a book built here, by the build under test
@@ -58,7 +69,7 @@ TEST(Soak, SelfPlayGamesThroughTheRefereeStayLegalAndClean) {
     options.games = env_number("KETRIL_SOAK_GAMES", 10);
     options.workers = env_number("KETRIL_SOAK_WORKERS", 4);
     options.seed = static_cast<uint32_t>(env_number("KETRIL_SOAK_SEED", 1));
-    options.referee.command = engine_command();
+    options.referee.command = engine_command(GetParam());
     options.referee.working_directory = directory;
     options.referee.clock_centiseconds = env_number("KETRIL_SOAK_CLOCK", 100);
     options.referee.move_timeout_ms = 1000 * env_number("KETRIL_SOAK_TIMEOUT", 60);
@@ -85,11 +96,18 @@ TEST(Soak, SelfPlayGamesThroughTheRefereeStayLegalAndClean) {
 
     // the engines' standard error stays for a look when something went wrong
     if (report.faults.empty()) remove_tree(directory);
-    std::printf("soak: %d games, %ld plies, %d engine starts, %d clean valgrind reports;",
-                report.games, report.plies, report.engine_starts, report.clean_valgrind_reports);
+    std::printf(
+        "soak (%s search): %d games, %ld plies, %d engine starts, %d clean valgrind reports;",
+        GetParam(), report.games, report.plies, report.engine_starts,
+        report.clean_valgrind_reports);
     for (int outcome = 0; outcome < game_outcome_count; ++outcome)
         std::printf(" %s %d%s", outcome_name(static_cast<GameOutcome>(outcome)),
                     report.outcomes[outcome], outcome + 1 < game_outcome_count ? "," : "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Searches, Soak, ::testing::Values("design", "strong"),
+                         [](const ::testing::TestParamInfo<const char *> &search) {
+                             return std::string(search.param);
+                         });
 
 } // namespace

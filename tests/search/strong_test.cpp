@@ -183,3 +183,53 @@ TEST_F(StrongSearch, DeeperThanTheDesignsThirtyIterations) {
 }
 
 } // namespace
+
+namespace {
+
+// The strong search's allotment (time_for_move is its hard limit): never
+// more than half the clock, all of a fixed time per move but its margin,
+// and with an increment at least the increment's share once the clock is
+// low; at the console, with no clock reported, the control's share.
+TEST_F(StrongSearch, TimeAllotmentStaysInsideTheClock) {
+    struct Case {
+        bool xboard;
+        int moves_per_control;
+        int base; // centiseconds
+        int clock;
+        int increment;
+        int fixed; // "st", centiseconds
+        int at_least;
+        int at_most;
+    };
+    const Case cases[] = {
+        {true, 0, 100, 100, 1, 0, 1, 50},         // 1 s + 0.01 s, at the start
+        {true, 0, 100, 8, 1, 0, 1, 4},            // ... nearly out of time
+        {true, 0, 100, 3, 1, 0, 1, 1},            // ... out of time: the least there is
+        {true, 0, 1000, 1000, 10, 0, 50, 500},    // 10 s + 0.1 s
+        {true, 40, 6000, 6000, 0, 0, 300, 3000},  // 40 moves in a minute
+        {true, 40, 6000, 200, 0, 0, 1, 100},      // ... two seconds left
+        {true, 0, 6000, 6000, 0, 100, 95, 95},    // st 1
+        {false, 30, 60000, 0, 0, 0, 4000, 30000}, // the console's default control
+    };
+    for (const Case &c : cases) {
+        xboard_mode = c.xboard;
+        moves_per_control = c.moves_per_control;
+        base_time = c.base;
+        engine_clock = c.clock;
+        opponent_clock = c.clock;
+        time_increment = c.increment;
+        move_time = c.fixed;
+        strong_allocate_time();
+        EXPECT_GE(time_for_move, c.at_least) << c.clock << " " << c.increment << " " << c.fixed;
+        EXPECT_LE(time_for_move, c.at_most) << c.clock << " " << c.increment << " " << c.fixed;
+        EXPECT_FALSE(may_extend_time);
+    }
+    xboard_mode = false;
+    move_time = 0;
+    engine_clock = opponent_clock = 0;
+    time_increment = 0;
+    moves_per_control = 30;
+    base_time = 60000;
+}
+
+} // namespace

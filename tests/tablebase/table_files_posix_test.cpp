@@ -222,6 +222,9 @@ TEST_F(GeneratorFiles, KilledWhileRewritingASetItLeavesEveryOldTableWhole) {
         for (const std::string &word : arguments)
             argv.push_back(const_cast<char *>(word.c_str()));
         argv.push_back(nullptr);
+        // nothing buffered to be written twice, by the child too
+        std::fflush(stdout);
+        std::fflush(stderr);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
