@@ -17,8 +17,8 @@
 // every move, and each drawn game whose player KetrilNR (by the White and
 // Black tags) reached a position the tables hold is listed with the best
 // verdict for KetrilNR it reached: won, drawn with KetrilNR the stronger side
-// (white in the table's colours: the side that can still go wrong is the
-// opponent), drawn otherwise, or lost.
+// (white in the table's colours, in a position that is not dead: the side
+// that can still go wrong is the opponent), drawn otherwise, or lost.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "book/pgn.h"
+#include "position/endings.h"
 #include "position/keys.h"
 #include "position/makemove.h"
 #include "position/position.h"
@@ -86,7 +87,7 @@ std::string material_name(int *men, int *stronger) {
             }
     }
     if (swap_sides) std::swap(side[white], side[black]);
-    *stronger = swap_sides ? black : white;
+    *stronger = side[white] == side[black] ? -1 : swap_sides ? black : white;
     return "K" + side[white] + "vK" + side[black];
 }
 
@@ -162,7 +163,7 @@ void play(Game *game, const char *san) {
             int rank = 1;
             if (dtm != 0)
                 rank = (dtm > 0) == (side_to_move == colour) ? 3 : 0;
-            else if (stronger == colour)
+            else if (stronger == colour && !is_dead_position())
                 rank = 2;
             if (rank <= game->best[colour]) continue;
             game->best[colour] = rank;

@@ -16,6 +16,9 @@
 // weight back towards its starting value by a penalty L * (w - start)^2
 // (default 1e-8; 0 for none).
 //
+// Exit status 1 for bad options or unreadable data, 2 when the fit did not
+// lower the held-out loss.
+//
 // It starts from hand-set weights (the engine's material values and a tempo,
 // every other weight 0), fits K to them, and prints K, the loss per epoch on
 // both sets, the weights found beside the old ones (the header compiled into
@@ -250,6 +253,10 @@ int main(int argc, char **argv) {
     const auto t2 = std::chrono::steady_clock::now();
     std::printf("held-out loss %.6f -> %.6f; %.1f s in all\n\n", held_before, held_after,
                 std::chrono::duration<double>(t2 - t0).count());
+    if (!(held_after < held_before)) {
+        std::fprintf(stderr, "The fit found nothing better than the starting weights\n");
+        return 2;
+    }
 
     std::printf("%-24s %9s %9s   %9s %9s\n", "feature", "old mg", "old eg", "new mg", "new eg");
     for (int f = 0; f < strong_feature_count; ++f)

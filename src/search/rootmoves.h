@@ -19,6 +19,8 @@ struct RootPlan {
     bool shows_table_score; // the thinking lines show shown_score, not the search's
     int shown_score;        // the table's value of the root, as a score at ply 1
     char note[96];          // written after the line's moves ("(Table: draw)"), or ""
+    bool draw_floor;        // a table draw's moves are searched: see draw_floor_score
+    int root_side;          // the side to move at the root (with draw_floor)
 };
 
 extern RootPlan root_plan; // the plan of the root search running now

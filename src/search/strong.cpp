@@ -550,7 +550,11 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
     stack[ply].static_eval = raw_eval;
     stack[ply + 1].killers[0] = stack[ply + 1].killers[1] = no_move;
 
-    if (!in_check && !pv && excluded.from == 0) {
+    // A window inside the mate scores (a mate is known, a shorter one or a
+    // longer defence is looked for) asks for the exact distance: no static
+    // guesses then.
+    const bool mate_window = alpha >= mate_threshold || beta <= -mate_threshold;
+    if (!in_check && !pv && excluded.from == 0 && !mate_window) {
         // razoring: far below alpha at low depth, the captures alone decide
         if (strong_uses(method_razor) && depth <= 3 && eval + 250 + 200 * depth <= alpha) {
             const int score = quiescence(alpha, alpha + 1, false, 0);
@@ -646,7 +650,7 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
         // A quiet move is pruned only when it does not give check, which
         // shows once it is made.
         bool prune_unless_check = quiet && skip_quiets && !killer_or_counter;
-        if (best > -mate_threshold && has_pieces() && !prune_unless_check) {
+        if (best > -mate_threshold && has_pieces() && !prune_unless_check && !mate_window) {
             const int reduction = lmr_table[std::min(depth, 63)][std::min(move_count + 1, 63)];
             const int lmr_depth = std::max(0, depth - 1 - reduction);
             if (quiet) {

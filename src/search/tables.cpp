@@ -79,6 +79,20 @@ bool keeps(int value, int best, bool beyond_count) {
     return value == best;
 }
 
+// Whether side has the material to mate on its own: a pawn, a rook or a
+// queen, or two minor pieces. A side without it has no chance to set in a
+// drawn ending, and its search of the draw needs no floor.
+bool has_mating_material(int side) {
+    const int pawn = side == white ? white_pawn : black_pawn;
+    const int rook = side == white ? white_rook : black_rook;
+    const int queen = side == white ? white_queen : black_queen;
+    const int knight = side == white ? white_knight : black_knight;
+    const int bishop = side == white ? white_bishop : black_bishop;
+    if ((piece_sets[pawn] | piece_sets[rook] | piece_sets[queen]) != 0) return true;
+    const uint64_t minors = piece_sets[knight] | piece_sets[bishop];
+    return (minors & (minors - 1)) != 0;
+}
+
 // The note of the thinking lines: the table's verdict of the root.
 void write_note(int best, bool beyond_count) {
     const int plies = best > 0 ? best : -best;
@@ -144,6 +158,8 @@ TableRootChoice plan_table_root(Move *move, bool must_search) {
     // moves of a draw or a loss all have the same value there, and are told
     // apart by the search as it would search them without tables
     root_plan.tables_below = best > 0;
+    root_plan.draw_floor = best == 0 && has_mating_material(side_to_move);
+    root_plan.root_side = side_to_move;
     root_plan.shows_table_score = !beyond_count;
     root_plan.shown_score = tablebase_score(root_dtm, 1);
     write_note(best, beyond_count);

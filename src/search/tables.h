@@ -22,8 +22,27 @@ constexpr int dead_position_men = 4; // dead positions scored in the search: up 
 // runs out: the node's count plus the plies to the mate at most this.
 constexpr int table_mate_fifty_limit = 100;
 
+// Searching among the moves that keep a table draw, a root side with the
+// material to mate (has_mating_material in tables.cpp) cannot
+// lose while it keeps to the tables, whatever the evaluation thinks of the
+// material (a rook against a nightrider looks worse than it is): a leaf the
+// evaluation finds worse for it than a draw counts as the draw, and a leaf
+// better for it counts as the chance it is. A dead position is the one draw
+// with no chance left, a point below that (so a trade into it is only made
+// when nothing else is left). Without a draw being searched, the score as it
+// is and 0.
+inline int draw_floor_score(int score) {
+    if (!root_plan.draw_floor) return score;
+    if (side_to_move == root_plan.root_side) return score > 0 ? score : 0;
+    return score < 0 ? score : 0;
+}
+inline int dead_position_score() {
+    if (!root_plan.draw_floor) return 0;
+    return side_to_move == root_plan.root_side ? -1 : 1;
+}
+
 // The score of a node the tables decide, at the node's ply: a dead position
-// 0; a table win or loss as the mate score of its distance from the root,
+// 0 (dead_position_score); a table win or loss as the mate score of its distance from the root,
 // where the fifty-move count cannot overtake the mate (otherwise the node is
 // searched, so that a capture or pawn move that resets the count is found);
 // a table draw 0. The first test costs one comparison wherever the non-pawn
@@ -35,7 +54,7 @@ inline bool table_score(int *score) {
     // the first test at every node)
     const bool pawns = (piece_sets[white_pawn] | piece_sets[black_pawn]) != 0;
     if (!pawns && is_dead_position()) {
-        *score = 0;
+        *score = dead_position_score();
         return true;
     }
     if (!table_files_below || men_on_board() > table_men) return false;

@@ -13,6 +13,7 @@
 #include "support/tables.h"
 #include "support/text.h"
 #include "tablebase/file.h"
+#include "tablebase/generate.h"
 #include "tablebase/index.h"
 #include "tablebase/tablebase.h"
 
@@ -435,4 +436,86 @@ TEST_F(TablesInPlay, AWinNearTheEndOfTheFiftyMoveCount) {
             EXPECT_NE(lines.find(", beyond the fifty-move count)\n"), std::string::npos) << what;
         }
     }
+}
+
+namespace {
+
+// Drawn positions of K+R v K+N, rook side to move, in which the rook can take
+// the nightrider and be taken back (a trade into bare kings, which keeps the
+// draw) and some move that keeps the draw keeps both pieces: up to wanted of
+// them, spread over the table.
+std::vector<uint64_t> rook_draws_with_a_trade(size_t wanted) {
+    std::vector<uint64_t> found;
+    const int number = tb_layout_by_name("KRvKN");
+    const TableLayout &layout = tb_layouts[number];
+    const uint64_t step = layout.size / (8 * wanted) + 1;
+    for (uint64_t k = 0; k < layout.size && found.size() < wanted; ++k) {
+        TbPosition position{};
+        if (tb_tables[number].values[k] != tb_draw || !tb_decode(layout, k, &position) ||
+            position.side != white)
+            continue;
+        set_up_table_index("KRvKN", k);
+        MoveList legal;
+        const int count = legal_moves(legal);
+        bool trade = false, keeping = false;
+        for (int i = 0; i < count; ++i) {
+            int dtm = 1;
+            if (!value_after(legal[i], &dtm) || dtm != 0) continue;
+            if (legal[i].captured != empty) {
+                // the rook takes: the nightrider's king takes back
+                MoveList one;
+                one[0] = legal[i];
+                const HashKey key = position_key;
+                const int ep = ep_square;
+                make_move(one, 0);
+                MoveList replies;
+                const int reply_count = legal_moves(replies);
+                for (int j = 0; j < reply_count; ++j)
+                    trade = trade || replies[j].captured != empty;
+                unmake_move(one, 0);
+                position_key = key;
+                ep_square = ep;
+            } else {
+                keeping = true;
+            }
+        }
+        if (trade && keeping) {
+            found.push_back(k);
+            k += step;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// The rook side of a drawn K+R v K+N, which the evaluation counts as worse
+// off (a nightrider is worth more than a rook), keeps its rook on the board
+// rather than trading it for the nightrider into a dead draw: the draw is
+// kept either way, and only the pieces on the board leave the other side
+// something to get wrong.
+TEST_F(TablesInPlay, TheRookSideOfADrawKeepsItsChancesRatherThanTrade) {
+    const int number = tb_layout_by_name("KRvKN");
+    ASSERT_GE(number, 0);
+    TableFigures figures{};
+    ASSERT_TRUE(tb_generate(number, 4, &figures)); // into memory, beside the tests' tables
+    const std::vector<uint64_t> draws = rook_draws_with_a_trade(3);
+    ASSERT_EQ(draws.size(), 3u);
+    for (uint64_t index : draws) {
+        reset_search();
+        set_up_table_index("KRvKN", index);
+        quiet_quick_play();
+        engine_clock = 300;
+        std::string lines;
+        const Move move = think_posting(&lines);
+        const std::string what =
+            "index " + std::to_string(index) + ": " + text_of(move) + "\n" + lines;
+        int dtm = 1;
+        ASSERT_TRUE(value_after(move, &dtm)) << what;
+        EXPECT_EQ(dtm, 0) << what;
+        EXPECT_EQ(move.captured, empty) << what;
+        EXPECT_NE(lines.find(" (Table: draw)\n"), std::string::npos) << what;
+    }
+    // the generated table leaves with the others
+    ASSERT_TRUE(use_no_tables());
 }
