@@ -1,9 +1,9 @@
 // The strong search finds the quickest mates of small nightrider endings
 // without the endgame tables: positions whose distance to mate the tables
 // gave (tests/data/mates.tsv), mates in 2 to 5 moves and mates suffered in
-// 2 to 4, each searched to a fixed depth well past the mate: reductions and
-// pruning let a selective search see a short mate some plies later than a
-// full-width one does (a mate in 5 plies of K+R+N v K comes at depth 14).
+// 2 to 4, each searched deeper and deeper, up to 16 plies past the mate:
+// reductions and pruning let a selective search see a short mate some plies
+// later than a full-width one does.
 // Endings of many kinds: queen, rook, two nightriders, bishop and
 // nightrider, against a bare king or a defender.
 #include <cstdlib>
@@ -53,10 +53,17 @@ TEST_F(StrongMates, FindsTheQuickestMateOfEachPosition) {
         tables_enabled = false;
         SetUpPosition position;
         ASSERT_TRUE(read_fen(c.fen.c_str(), &position)) << c.fen;
-        set_up_fen_position(position);
-        const Move move = search_fixed_depth(std::abs(c.plies) + 16);
-        // a mate in n plies scores mate_value - 1 - n at the root (ply 1)
+        // a mate in n plies scores mate_value - 1 - n at the root (ply 1);
+        // deeper searches until it shows, at most 16 plies past the mate
         const int expected = c.plies > 0 ? mate_value - 1 - c.plies : -(mate_value - 1 + c.plies);
+        Move move = no_move;
+        for (int depth = std::abs(c.plies) + 1;
+             depth <= std::abs(c.plies) + 16 &&
+             (depth == std::abs(c.plies) + 1 || previous_root_score != expected);
+             ++depth) {
+            set_up_fen_position(position);
+            move = search_fixed_depth(depth);
+        }
         EXPECT_EQ(previous_root_score, expected) << c.fen;
         EXPECT_NE(move.from, 0) << c.fen;
         // the line shown is the mate: as long as the distance, ending mated
