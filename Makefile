@@ -17,7 +17,7 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX       ?= /usr/local
 DESTDIR      ?=
 
-.PHONY: all build tune-data tune profile-build run test test-sanitize bench book tablebases deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-unit test-windows-integration
+.PHONY: all build tune-data tune profile-build run test test-sanitize bench book tablebases deps clean fuzz soak valgrind install match format format-check gauntlet windows windows-dist test-windows test-windows-steps test-windows-unit test-windows-integration
 
 all: build
 
@@ -154,7 +154,7 @@ install: build book
 
 # KetrilNR against Fairy-Max inside XBoard under a headless X server, both
 # colours, with the score and an Elo estimate; games and logs in
-# $(BUILD_DIR)/match. Needs ./scripts/install-deps xboard xvfb fairymax.
+# $(BUILD_DIR)/match. Needs ./scripts/install-deps xboard xvfb fairymax libnss-wrapper.
 GAMES       ?= 40
 MATCH_TC    ?= 1
 MATCH_INC   ?= 0.5
@@ -268,38 +268,44 @@ endif
 # pipe_host gives ketril.exe the pipes of Windows' own that WinBoard gives it
 # (see tests/windows/pipe_host.cpp). Then the training run, and
 # tests/windows/check-tbgen: ketril_tbgen.exe builds a small table, the same
-# bytes as the Linux generator's, and ketril.exe plays from it. The Wine
-# prefix is made once, before the tests run in parallel, in $(WINE_PREFIX).
+# bytes as the Linux generator's, and ketril.exe plays from it. Every Wine
+# step runs in one Wine session (tests/windows/wine-session): a home of the
+# run's own in $(WINE_HOME), the Wine prefix $(WINE_PREFIX) made once before
+# the tests run in parallel, and one persistent wineserver, whose output goes
+# to a log and not into the first test's pipe (ctest would count the whole
+# run as that test's time), stopped when the steps end.
 WINE_PREFIX ?= $(CURDIR)/$(WINDOWS_DIR)/wine
-WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINE_HOME   ?= $(CURDIR)/$(WINDOWS_DIR)/home
+WINE_ENV     = WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+WINE_SESSION = $(WINE_ENV) tests/windows/wine-session $(WINE_HOME)
 WINDOWS_UNDER_TEST = wine $(CURDIR)/$(WINDOWS_DIR)/tests/windows/pipe_host.exe $(CURDIR)/$(WINDOWS_DIR)/ketril.exe
 test-windows: build windows
 	@./scripts/install-deps wine wine64
 	tests/windows/check-dlls $(WINDOWS_DIR)/ketril.exe $(WINDOWS_DIR)/ketril_tbgen.exe \
 	  $(WINDOWS_DIR)/tests/windows/pipe_host.exe $(WINDOWS_DIR)/bench/ketril_train.exe
-	$(WINE_ENV) timeout 600 wineboot -i
-	$(WINE_ENV) timeout 600 wineserver -w
-	cd $(BUILD_DIR) && $(WINE_ENV) KETRIL_UNDER_TEST="$(WINDOWS_UNDER_TEST)" \
+	$(WINE_SESSION) $(MAKE) --no-print-directory test-windows-steps
+
+# The steps of test-windows, inside its Wine session.
+test-windows-steps:
+	cd $(BUILD_DIR) && KETRIL_UNDER_TEST="$(WINDOWS_UNDER_TEST)" \
 	  ctest -j $(JOBS) -L blackbox --output-on-failure
-	cd $(WINDOWS_DIR) && $(WINE_ENV) timeout 600 wine bench/ketril_train.exe
-	$(WINE_ENV) tests/windows/check-tbgen $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
+	cd $(WINDOWS_DIR) && timeout 600 wine bench/ketril_train.exe
+	tests/windows/check-tbgen $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
 	$(MAKE) --no-print-directory test-windows-unit
 	$(MAKE) --no-print-directory test-windows-integration
 
 # The in-process unit tests cross-built for Windows in $(WINDOWS_TEST_DIR)
 # (GoogleTest from Debian's googletest sources, built by the same compiler)
 # and run under Wine by ctest; perft rows and the search signature among them.
-# wineboot first sets up the Wine prefix on a fresh machine, before the test
-# programs' discovery runs start Wine in parallel.
+# The build runs Wine too: GoogleTest's discovery lists each test program's
+# tests under it.
 WINDOWS_TEST_DIR ?= build-windows-tests
 test-windows-unit:
 	@./scripts/install-deps g++-mingw-w64-x86-64 googletest wine wine64
-	@mkdir -p $(dir $(WINE_PREFIX))
-	$(WINE_ENV) timeout 600 wineboot -i
 	cmake -S . -B $(WINDOWS_TEST_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DKETRIL_BUILD_TESTS=ON -DKETRIL_BUILD_BENCH=OFF
-	$(WINE_ENV) cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS)
-	cd $(WINDOWS_TEST_DIR) && $(WINE_ENV) ctest -j $(JOBS) --output-on-failure
+	$(WINE_SESSION) sh -c 'cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS) && \
+	  cd $(WINDOWS_TEST_DIR) && ctest -j $(JOBS) --output-on-failure'
 
 # Where a person meets the Windows build, all four at once: the console
 # session in a terminal (tmux, ketril.exe under wine directly: a console of
@@ -307,9 +313,8 @@ test-windows-unit:
 # engine behind pipe_host, as WinBoard starts it), and book builds cut short
 # (Ctrl-C in the console, a full disk). Logs in $(WINDOWS_DIR)/integration.
 test-windows-integration: build windows
-	@./scripts/install-deps wine wine64 tmux xboard xvfb fairymax xdotool
-	$(WINE_ENV) timeout 600 wineboot -i
-	$(WINE_ENV) tests/integration/run-windows $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
+	@./scripts/install-deps wine wine64 tmux xboard xvfb fairymax xdotool xclip libnss-wrapper
+	$(WINE_SESSION) tests/integration/run-windows $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
 
 # The strong evaluation's weights, fitted to our own games. make tune-data:
 # TUNE_WORKERS self-play processes (ketril_tune_data, tools/tune_data.cpp)

@@ -4,13 +4,14 @@
 // leave. The pieces are placed on a copy of the board; on leaving, a playable
 // position replaces the game (side to move kept, castling where king and rook
 // stand at home, no en passant, no earlier positions). An unplayable one is
-// refused with "tellusererror Illegal position" and the engine refuses every
+// refused with "tellusererror Illegal position: <why>" and the engine refuses every
 // move and take-back, and does not think, until the next "new", "result" or
 // accepted set-up.
 #include "driver/edit.h"
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "driver/driver.h"
 #include "driver/startup.h"
@@ -22,6 +23,7 @@
 
 bool edit_mode = false;
 bool illegal_position = false;
+char illegal_position_reason[64] = "";
 
 namespace {
 int edit_board[board_size]; // the board being set up
@@ -73,23 +75,58 @@ void restore_game() {
     rebuild_piece_list();
 }
 
-// Exactly one king of each colour and no pawn on the first or last rank.
-bool board_is_sound(const int *codes) {
+// The colour's name in a reason.
+const char *colour_name(int colour) {
+    return colour == white ? "white" : "black";
+}
+
+// Why a board cannot be set up, or nullptr when it can: more men of a side
+// than a game ever gives it (the piece list and the move lists are sized for
+// those), a missing or extra king, a pawn on the first or last rank. The
+// reason is written into reason (size bytes).
+const char *board_fault(const int *codes, char *reason, size_t size) {
     int kings[2] = {0, 0};
+    int men[2] = {0, 0};
+    int pawn_square = 0;
     for (int square = first_square; square <= last_square; ++square) {
         const int code = codes[square];
+        if (code == off_board || code == empty) continue;
+        ++men[code & 1];
         if (code == white_king || code == black_king) ++kings[code & 1];
         if ((code == white_pawn || code == black_pawn) &&
-            (rank_of(square) == 0 || rank_of(square) == 7))
-            return false;
+            (rank_of(square) == 0 || rank_of(square) == 7) && pawn_square == 0)
+            pawn_square = square;
     }
-    return kings[white] == 1 && kings[black] == 1;
+    for (int colour : {white, black})
+        if (men[colour] > max_men_per_side) {
+            snprintf(reason, size, "%d %s men, %d at most", men[colour], colour_name(colour),
+                     max_men_per_side);
+            return reason;
+        }
+    for (int colour : {white, black}) {
+        if (kings[colour] == 0)
+            snprintf(reason, size, "no %s king", colour_name(colour));
+        else if (kings[colour] == 2)
+            snprintf(reason, size, "two %s kings", colour_name(colour));
+        else if (kings[colour] > 2)
+            snprintf(reason, size, "%d %s kings", kings[colour], colour_name(colour));
+        else
+            continue;
+        return reason;
+    }
+    if (pawn_square != 0) {
+        snprintf(reason, size, "a pawn on %c%c", 'a' + file_of(pawn_square),
+                 '1' + rank_of(pawn_square));
+        return reason;
+    }
+    return nullptr;
 }
 
 // Refuses the set-up: every move is refused until the next new game or set-up.
-void refuse_position() {
+void refuse_position(const char *reason) {
     illegal_position = true;
-    printf("tellusererror Illegal position\n");
+    snprintf(illegal_position_reason, sizeof illegal_position_reason, "%s", reason);
+    printf("%sIllegal position: %s\n", xboard_mode ? "tellusererror " : "", reason);
 }
 
 // ".": sets up the edited board, keeping the side to move, with castling
@@ -114,8 +151,9 @@ int piece_of_letter(char letter, int colour) {
 } // namespace
 
 bool accept_set_up(const SetUpPosition &position) {
-    if (!board_is_sound(position.codes)) {
-        refuse_position();
+    char reason[sizeof illegal_position_reason];
+    if (board_fault(position.codes, reason, sizeof reason) != nullptr) {
+        refuse_position(reason);
         return false;
     }
     save_game();
@@ -123,12 +161,20 @@ bool accept_set_up(const SetUpPosition &position) {
     // the side not to move must not stand in check
     const int waiting_king = side_to_move == white ? black_king_square : white_king_square;
     if (is_attacked(waiting_king, side_to_move)) {
+        snprintf(reason, sizeof reason, "%s is in check with %s to move",
+                 colour_name(side_to_move ^ 1), colour_name(side_to_move));
         restore_game();
-        refuse_position();
+        refuse_position(reason);
         return false;
     }
     illegal_position = false;
+    illegal_position_reason[0] = '\0';
     return true;
+}
+
+void print_refused_position_note() {
+    printf("No position to play: %s (\"new\" or \"setboard <FEN>\" sets up another)\n",
+           illegal_position_reason);
 }
 
 void begin_edit() {

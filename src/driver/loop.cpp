@@ -326,6 +326,7 @@ static bool run_command(char *line, const char *typed) {
     } else if (std::strcmp(line, "go") == 0) {
         engine_side = side_to_move;
         force_mode = false;
+        if (illegal_position && !xboard_mode) print_refused_position_note();
     } else if (std::strncmp(line, "time", 4) == 0) {
         int64_t value = 0;
         if (number_at(5, &value) != nullptr) engine_clock = clamp_to_int(value);
@@ -361,7 +362,10 @@ static bool run_command(char *line, const char *typed) {
     } else if (xboard_mode && std::strcmp(line, "analyze") == 0) {
         begin_analysis();
     } else if (std::strcmp(line, "hint") == 0) {
-        print_hint();
+        if (illegal_position && !xboard_mode)
+            print_refused_position_note();
+        else
+            print_hint();
     } else if (std::strcmp(line, "bk") == 0) {
         print_book_moves();
     } else if (is_word(line, "setboard")) {
@@ -376,22 +380,32 @@ static bool run_command(char *line, const char *typed) {
     return true;
 }
 
+// A move while the last set-up stands refused: "Illegal move", and at the
+// console why.
+static void refuse_move_after_refused_position(const char *typed) {
+    printf("Illegal move: %s\n", typed);
+    if (!xboard_mode) print_refused_position_note();
+}
+
 void handle_input_line() {
     if (edit_mode) {
         handle_edit_line(input_line);
         return;
     }
-    // after a refused set-up every move is refused, until "new" or "edit"
+    // after a refused set-up every move is refused, until "new" or "edit";
+    // the person at the console is told why
     Move move = parse_san(input_line);
     if (move.from != 0) {
         if (illegal_position)
-            printf("Illegal move: %s\n", input_line);
+            refuse_move_after_refused_position(input_line);
         else
             play_typed_move(move);
         return;
     }
     if (is_coordinate_text(input_line)) {
-        if (!illegal_position && text_to_move(input_line, &move))
+        if (illegal_position)
+            refuse_move_after_refused_position(input_line);
+        else if (text_to_move(input_line, &move))
             play_typed_move(move);
         else
             printf("Illegal move: %s\n", input_line);

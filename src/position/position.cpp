@@ -2,6 +2,7 @@
 #include "position/position.h"
 
 #include <bit>
+#include <cassert>
 
 #include "game/game.h"
 #include "position/keys.h"
@@ -124,6 +125,7 @@ static void fill_colour_slots() {
     colour_slot_count[white] = 0;
     for (int slot = 1; slot <= piece_count; ++slot) {
         const int colour = board[piece_list[slot]] & 1;
+        assert(colour_slot_count[colour] < max_piece_slots);
         colour_slots[colour][colour_slot_count[colour]++] = slot;
     }
 }
@@ -134,6 +136,9 @@ void rebuild_piece_list() {
     for (int square = first_square; square <= last_square; ++square) {
         int code = board[square];
         if (code != off_board && code != empty) {
+            // a set-up of more men than the list holds is refused before it
+            // reaches the board
+            assert(n + 1 < max_piece_slots);
             ++n;
             piece_list[n] = square;
             square_slot[square] = n;
@@ -158,6 +163,7 @@ void renumber_piece_list() {
     for (; occupied != 0; occupied &= occupied - 1) {
         const int bit = std::countr_zero(occupied);
         const int square = square_of(bit & 7, bit >> 3);
+        assert(n + 1 < max_piece_slots);
         ++n;
         piece_list[n] = square;
         square_slot[square] = n;
@@ -168,6 +174,7 @@ void renumber_piece_list() {
 }
 
 int open_piece_slot(int colour) {
+    assert(piece_count + 1 < max_piece_slots);
     ++piece_count;
     piece_list[piece_count] = 0;
     colour_slots[colour & 1][colour_slot_count[colour & 1]++] = piece_count;

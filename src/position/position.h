@@ -10,6 +10,12 @@ constexpr int key_history_size = 12000;
 // search below it must still fit.
 constexpr int max_game_plies = key_history_size - 2 * max_ply - 16;
 constexpr int max_piece_slots = 40;
+// No side has more men than a game gives it, sixteen: a set-up with more is
+// refused (accept_set_up), so every slot of the piece list and every move
+// list (max_moves) has room for what the board holds.
+constexpr int max_men_per_side = 16;
+static_assert(2 * max_men_per_side < max_piece_slots, "slot 0 is never a piece");
+static_assert(max_moves >= (max_men_per_side - 1) * 27 + 10, "see max_moves");
 
 extern int board[board_size];           // piece code on every square; frame squares are off_board
 extern int piece_list[max_piece_slots]; // square of the piece in slot 1..piece_count, 0 if taken

@@ -202,8 +202,11 @@ namespace {
 
 int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *made) {
     // time and input check
-    if (iteration_depth > untimed_iterations && (node_count & (time_check_interval - 1)) == 0) {
-        check_time();
+    if ((node_count & (time_check_interval - 1)) == 0) {
+        if (iteration_depth > untimed_iterations)
+            check_time();
+        else
+            search_overrun();
         if (stop_search) return 0;
     }
     // Set before any early return, so that the parent never copies a stale
@@ -342,6 +345,7 @@ int quiescence_node(int alpha, int beta, int depth, const Move *made) {
     int table_value = 0;
     if (table_score(&table_value)) return table_value;
     if (depth == 0) return draw_floor_score(evaluate());
+    if ((node_count & (time_check_interval - 1)) == 0 && search_overrun()) return 0;
 
     // stand pat
     const int stand_pat = draw_floor_score(evaluate());
@@ -376,6 +380,7 @@ int quiescence_node(int alpha, int beta, int depth, const Move *made) {
         unmake_move(list, i);
         position_key = saved_key;
         ep_square = saved_ep;
+        if (stop_search) return 0;
         if (legal && score > alpha) {
             const Move &move = list[i];
             if (score >= beta) {

@@ -62,10 +62,33 @@ static void accept_iteration() {
     if (post_thinking && iteration_depth >= first_posted_iteration) print_thinking(root_score);
 }
 
+// The first legal move of the root, or no_move: the move of a think that
+// search_overrun stopped before its first root move was searched.
+static Move first_legal_move() {
+    const int saved_ep = ep_square;
+    const HashKey saved_key = position_key;
+    MoveList list;
+    int count = 0;
+    generate_moves(list, &count);
+    Move found = no_move;
+    for (int i = 0; i < count && found.from == 0; ++i) {
+        make_move(list, i);
+        ++ply;
+        if (is_legal_move(list, i)) found = list[i];
+        --ply;
+        unmake_move(list, i);
+        ep_square = saved_ep;
+        position_key = saved_key;
+    }
+    return found;
+}
+
 Move iterate(int max_depth, bool timed) {
     const int entry_ply = ply;
     prepare_table_search();
     Move best_move = no_move;
+    overrun_armed = true;
+    search_overran = false;
     const bool strong = search_choice == search_strong;
     const int last_depth = iteration_limit(max_depth);
     for (iteration_depth = 1; iteration_depth <= last_depth; iteration_depth++) {
@@ -102,6 +125,11 @@ Move iterate(int max_depth, bool timed) {
     }
     if (iteration_depth > last_depth) iteration_depth = last_depth;
     ply = entry_ply;
+    overrun_armed = false;
+    // stopped inside its first root move (the game is not over then: the
+    // root found a legal move to search)
+    if (best_move.from == 0 && search_overran && game_result == result_none)
+        best_move = first_legal_move();
     return best_move;
 }
 
@@ -272,6 +300,8 @@ bool continue_open_search() {
     game_result = result_none;
     clock_disabled = false;
     clock_unlimited = true;
+    overrun_armed = true;
+    search_overran = false;
     ply = 0;
     root_plan = open_plan;
     prepare_table_search();
@@ -310,6 +340,7 @@ bool continue_open_search() {
 
     clear_root_plan();
     clock_unlimited = false;
+    overrun_armed = false;
     node_count = think_nodes;
     qnode_count = think_qnodes;
     start_time = think_start;

@@ -10,6 +10,8 @@ int move_time = 0;
 bool may_extend_time = false;
 bool clock_disabled = false;
 bool clock_unlimited = false;
+bool overrun_armed = false;
+bool search_overran = false;
 int64_t node_limit = 0;
 
 void allocate_time() {
@@ -96,4 +98,17 @@ void check_time() {
         time_for_move *= 2;
     }
     if (xboard_mode && input_pending() != 0) stop_search = true;
+}
+
+bool search_overrun() {
+    if (clock_disabled || !overrun_armed) return false;
+    const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
+    if (elapsed < overrun_grace) return false;
+    const bool out_of_time =
+        !clock_unlimited && elapsed >= 2 * static_cast<int64_t>(time_for_move) + overrun_grace;
+    if (out_of_time || (xboard_mode && input_pending() != 0)) {
+        stop_search = true;
+        search_overran = true;
+    }
+    return stop_search;
 }

@@ -27,3 +27,15 @@ int moves_to_go();
 // it once while the root score is falling; never with clock_unlimited) or, in xboard mode, when
 // input is waiting.
 void check_time();
+// The stop for the nodes check_time never sees: depths 1 to 3 and the
+// quiescence search, every time_check_interval nodes. A set-up crowded with
+// queens in contact can hold the first iterations, or one quiescence search,
+// for hours, where every position of a game is through them in milliseconds.
+// Raises stop_search (and search_overran) once the think is overrun_grace
+// past twice its allotment, or, in xboard mode, has run overrun_grace and
+// input is waiting; only while a think, a hint or an open search runs
+// (overrun_armed), never with clock_disabled. True when it stopped.
+constexpr int overrun_grace = 100; // centiseconds
+extern bool overrun_armed;         // a think, hint or open search is running
+extern bool search_overran;        // the running search was stopped by search_overrun
+bool search_overrun();

@@ -115,6 +115,14 @@ void check_stream(std::string stream) {
     EXPECT_EQ(count_occurrences(result.out, prompt), lines + 1);
 }
 
+// The length of a stream of noise (lines, or bytes): under Wine a fifth (the same beginning,
+// every answer checked alike). Each line answered costs the Windows build a
+// few milliseconds there, a hundred times what it costs on Linux, and the
+// whole stream would take minutes on a small machine.
+int noise_length(int on_linux) {
+    return windows_under_test() ? on_linux / 5 : on_linux;
+}
+
 TEST(CliRobustness, ALongStreamOfChessLikeNoise) {
     // Letters of moves and squares, but none that could spell a command
     // that lets the engine think or ends the program.
@@ -122,7 +130,7 @@ TEST(CliRobustness, ALongStreamOfChessLikeNoise) {
     const std::string alphabet(letters, sizeof letters - 1); // the NUL of the list included
     std::mt19937 random(20080627);
     std::string stream = "force\nd\n";
-    for (int line = 0; line < 40000; ++line) {
+    for (int line = 0; line < noise_length(40000); ++line) {
         const int kind = static_cast<int>(random() % 20);
         const size_t length = kind == 0  ? 200 + random() % 200
                               : kind < 6 ? random() % 20
@@ -137,7 +145,7 @@ TEST(CliRobustness, ALongStreamOfChessLikeNoise) {
 TEST(CliRobustness, ALongStreamOfRandomBytes) {
     std::mt19937 random(270608);
     std::string stream = "force\nd\n";
-    for (int i = 0; i < 262144; ++i)
+    for (int i = 0; i < noise_length(262144); ++i)
         stream += static_cast<char>(random() & 0xff);
     stream += "\n";
     check_stream(stream);

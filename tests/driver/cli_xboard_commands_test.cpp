@@ -37,7 +37,7 @@ TEST(CliXboardCommands, SetboardHintMemoryAndOptionsInOneSession) {
     const std::string head =
         start_output() + "\n" + feature_line +
         "Error (bad FEN): rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 extra\n"
-        "tellusererror Illegal position\n"
+        "tellusererror Illegal position: no white king\n"
         "Illegal move: e2e4\n"
         "Error (no move to undo): undo\n"
         // the capture en passant is taken without a word

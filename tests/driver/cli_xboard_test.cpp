@@ -93,7 +93,8 @@ TEST(CliXboard, TheEnginePlaysFromASetUpPositionAndNotFromAnUnplayableOne) {
     };
     const ProcessResult result = run_isolated(options);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, start_output() + "\n" + "tellusererror Illegal position\n" + "pong 1\n" +
+    EXPECT_EQ(result.out, start_output() + "\n" +
+                              "tellusererror Illegal position: no black king\n" + "pong 1\n" +
                               "Illegal move: e2e4\n" + "move a8a1\n" + "0-1 {Black Mates}\n" +
                               "Error (no move to undo): undo\n" + "pong 2\n");
 }
@@ -185,6 +186,85 @@ TEST(CliXboard, ALineArrivingStopsTheSearchAndASearchWithNothingWaitingRunsItsTi
             EXPECT_LT(think, 7000) << result.out;
         }
     }
+}
+
+// Set-ups of 32 to 64 men, 16 and 17 of a side, through the real program: the
+// crowded ones refused with their reason, the others played, and none holds
+// the engine (30 queens in contact held it for hours in its first
+// iterations). By setboard, and the 33 and 64 by edit; then at the console,
+// where no input stops a think, 30 queens once more under one second a move.
+TEST(CliXboard, CrowdedSetUpsArePlayedOrRefusedAndNeverHang) {
+    struct Case {
+        const char *fen;
+        const char *why; // nullptr: played
+    };
+    const Case cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", nullptr},
+        {"qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1", nullptr},
+        {"7k/6pp/6p1/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1", nullptr},
+        {"4k3/8/8/8/8/P7/PPPPPPPP/RNBQKBNR w - - 0 1", "17 white men, 16 at most"},
+        {"rnbqkbnr/pppppppp/p7/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", "17 black men, 16 at most"},
+        {"rnbqkbnr/pppppppp/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",
+         "24 black men, 16 at most"},
+        {"rnbqkbnr/pppppppp/pppppppp/8/8/PPPPPPPP/PPPPPPPP/RNBQKBNR w - - 0 1",
+         "24 white men, 16 at most"},
+        {"rnbqkbnr/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/RNBQKBNR w - - 0 1",
+         "32 white men, 16 at most"},
+    };
+    std::vector<std::string> lines = {"xboard", "protover 2"};
+    std::string expected;
+    int ping = 0;
+    for (const Case &c : cases) {
+        lines.insert(lines.end(), {"new", "force", std::string("setboard ") + c.fen, "st 1", "go",
+                                   "ping " + std::to_string(++ping)});
+        if (c.why != nullptr)
+            expected += std::string("tellusererror Illegal position: ") + c.why + "\n";
+        expected += c.why == nullptr ? "move\n" : "";
+        expected += "pong " + std::to_string(ping) + "\n";
+    }
+    // by edit: two black pawns too many, and a full board
+    const std::vector<std::string> too_many = {
+        "edit", "#",   "Ke1", "c",   "Ke8", "Pa7", "Pb7", "Pc7", "Pd7", "Pe7", "Pf7", "Pg7",
+        "Ph7",  "Pa6", "Pb6", "Pc6", "Pd6", "Pe6", "Pf6", "Pg6", "Ph6", "Pa5", "."};
+    lines.insert(lines.end(), {"new", "force"});
+    lines.insert(lines.end(), too_many.begin(), too_many.end());
+    lines.insert(lines.end(), {"go", "ping 20", "new", "force", "edit"});
+    for (char rank = '1'; rank <= '8'; ++rank)
+        for (char file = 'a'; file <= 'h'; ++file)
+            lines.push_back(std::string{rank <= '4' ? 'P' : 'R', file, rank});
+    lines.insert(lines.end(), {".", "go", "ping 21", "quit"});
+    expected += "tellusererror Illegal position: 18 black men, 16 at most\npong 20\n"
+                "tellusererror Illegal position: 64 white men, 16 at most\npong 21\n";
+    ProcessOptions options = options_with_input(joined(lines));
+    options.timeout_ms = 60000;
+    const ProcessResult result = run_isolated(options);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err;
+    // the answers in order, each move reduced to its word
+    std::string answers;
+    for (size_t at = 0; at < result.out.size();) {
+        size_t end = result.out.find('\n', at);
+        if (end == std::string::npos) end = result.out.size();
+        const std::string line = result.out.substr(at, end - at);
+        if (line.rfind("move ", 0) == 0)
+            answers += "move\n";
+        else if (line.rfind("pong ", 0) == 0 || line.rfind("tellusererror", 0) == 0)
+            answers += line + "\n";
+        at = end + 1;
+    }
+    EXPECT_EQ(answers, expected) << result.out;
+
+    // at the console nothing but the clock stops a think
+    const ProcessResult console = run_isolated(options_with_input(
+        joined({"setboard qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1", "st 1", "go",
+                "setboard " + std::string(cases[7].fen), "go", "quit"})));
+    EXPECT_EQ(console.exit_code, 0);
+    EXPECT_FALSE(console.timed_out);
+    EXPECT_EQ(count_occurrences(console.out, "Illegal position: 32 white men, 16 at most\n"), 1)
+        << console.out;
+    EXPECT_EQ(count_occurrences(console.out, "No position to play: 32 white men, 16 at most"), 1)
+        << console.out;
 }
 
 } // namespace

@@ -230,23 +230,27 @@ TEST_F(TakeBackTest, EditKeepsBlackToMoveAndPlayGoesOnFromIt) {
 
 TEST_F(TakeBackTest, AnUnplayablePositionIsRefusedUntilTheNextNewOrEdit) {
     struct Case {
-        const char *name;
+        const char *name; // why, as the refusal says it
         std::initializer_list<const char *> lines;
     };
+    // black is to move after e2e4
     const Case cases[] = {
         {"no black king", {"#", "Ke1", "."}},
         {"two white kings", {"#", "Ke1", "Kh1", "c", "Ke8", "."}},
-        {"a pawn on the first rank", {"#", "Ke1", "Pa1", "c", "Ke8", "."}},
-        {"a pawn on the last rank", {"#", "Ke1", "c", "Ke8", "Ph8", "."}},
-        {"the side not to move in check", {"#", "Ke1", "c", "Ke8", "Re2", "."}},
-        {"a nightrider checks from afar", {"#", "Ke1", "c", "Ke8", "Nc5", "."}},
+        {"a pawn on a1", {"#", "Ke1", "Pa1", "c", "Ke8", "."}},
+        {"a pawn on h8", {"#", "Ke1", "c", "Ke8", "Ph8", "."}},
+        {"white is in check with black to move", {"#", "Ke1", "c", "Ke8", "Re2", "."}},
+        // a nightrider checks from afar
+        {"white is in check with black to move", {"#", "Ke1", "c", "Ke8", "Nc5", "."}},
     };
     for (const Case &c : cases) {
         run_line("new");
         run_line("force");
         ASSERT_TRUE(play({"e2e4"}));
         const auto before = game_state();
-        EXPECT_EQ(run_edit(c.lines), "tellusererror Illegal position\n") << c.name;
+        EXPECT_EQ(run_edit(c.lines),
+                  std::string("tellusererror Illegal position: ") + c.name + "\n")
+            << c.name;
         EXPECT_TRUE(illegal_position) << c.name;
         EXPECT_TRUE(position_is_ok()) << c.name;
         expect_same_state(*before, c.name);

@@ -185,7 +185,7 @@ TEST_F(EngineTest, AnalyzeExitAndTheStatusRequest) {
     EXPECT_EQ(run_line("edit"), "");
     EXPECT_EQ(run_line("#"), "");
     EXPECT_EQ(run_line("Ke1"), "");
-    EXPECT_EQ(run_line("."), "tellusererror Illegal position\n");
+    EXPECT_EQ(run_line("."), "tellusererror Illegal position: no black king\n");
     EXPECT_EQ(run_line("."), "stat01: 0 0 0 0 0\n");
     EXPECT_EQ(run_line("new"), "");
     // a move is played in analysis as in force mode

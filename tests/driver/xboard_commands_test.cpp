@@ -10,6 +10,7 @@
 #include "book/probe.h"
 #include "cli_support.h"
 #include "driver/thinking.h"
+#include "position/fen.h"
 #include "position/keys.h"
 #include "position/repetition.h"
 
@@ -163,7 +164,8 @@ TEST_F(XboardCommandTest, AnUnreadableFenIsReportedAndChangesNothing) {
         expect_same_state(*before, fen);
     }
     // a refused set-up stays refused through an unreadable FEN
-    EXPECT_EQ(run_line("setboard 8/8/8/8/8/8/8/8 w - - 0 1"), "tellusererror Illegal position\n");
+    EXPECT_EQ(run_line("setboard 8/8/8/8/8/8/8/8 w - - 0 1"),
+              "tellusererror Illegal position: no white king\n");
     EXPECT_EQ(run_line("setboard x"), "Error (bad FEN): x\n");
     EXPECT_TRUE(illegal_position);
     // the move after the refused set-ups is refused as well
@@ -172,17 +174,19 @@ TEST_F(XboardCommandTest, AnUnreadableFenIsReportedAndChangesNothing) {
 
 TEST_F(XboardCommandTest, AnUnplayablePositionIsRefusedUntilTheNextSetUpOrNew) {
     struct Case {
-        const char *name;
         const char *fen;
+        const char *why;
     };
     const Case cases[] = {
-        {"an empty board", "8/8/8/8/8/8/8/8 w - - 0 1"},
-        {"no white king", "4k3/8/8/8/8/8/8/8 w - - 0 1"},
-        {"two black kings", "4k2k/8/8/8/8/8/8/4K3 w - - 0 1"},
-        {"a pawn on the last rank", "P3k3/8/8/8/8/8/8/4K3 w - - 0 1"},
-        {"a pawn on the first rank", "4k3/8/8/8/8/8/8/p3K3 b - - 0 1"},
-        {"the side not to move in check", "4k3/8/8/8/8/8/8/4K2r b - - 0 1"},
-        {"a nightrider checks from afar", "4k3/8/8/8/2N5/8/8/4K3 w - - 0 1"},
+        {"8/8/8/8/8/8/8/8 w - - 0 1", "no white king"},
+        {"4k3/8/8/8/8/8/8/8 w - - 0 1", "no white king"},
+        {"4k2k/8/8/8/8/8/8/4K3 w - - 0 1", "two black kings"},
+        {"k1k1k3/8/8/8/8/8/8/4K3 w - - 0 1", "3 black kings"},
+        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "a pawn on a8"},
+        {"4k3/8/8/8/8/8/8/p3K3 b - - 0 1", "a pawn on a1"},
+        {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", "white is in check with black to move"},
+        // a nightrider checks from afar
+        {"4k3/8/8/8/2N5/8/8/4K3 w - - 0 1", "black is in check with white to move"},
     };
     for (const Case &c : cases) {
         run_line("new");
@@ -190,14 +194,15 @@ TEST_F(XboardCommandTest, AnUnplayablePositionIsRefusedUntilTheNextSetUpOrNew) {
         ASSERT_TRUE(play_moves({"e2e4"}));
         const auto before = game_state();
         EXPECT_EQ(run_line((std::string("setboard ") + c.fen).c_str()),
-                  "tellusererror Illegal position\n")
-            << c.name;
-        EXPECT_TRUE(illegal_position) << c.name;
-        EXPECT_TRUE(position_is_ok()) << c.name;
-        EXPECT_STREQ(snapshot_difference(before->position), nullptr) << c.name;
-        EXPECT_EQ(run_line("e7e5"), "Illegal move: e7e5\n") << c.name;
-        EXPECT_EQ(run_line("Nf6"), "Illegal move: Nf6\n") << c.name;
-        EXPECT_EQ(run_line("hint"), "") << c.name;
+                  std::string("tellusererror Illegal position: ") + c.why + "\n")
+            << c.fen;
+        EXPECT_TRUE(illegal_position) << c.fen;
+        EXPECT_TRUE(position_is_ok()) << c.fen;
+        EXPECT_STREQ(snapshot_difference(before->position), nullptr) << c.fen;
+        EXPECT_EQ(run_line("e7e5"), "Illegal move: e7e5\n") << c.fen;
+        EXPECT_EQ(run_line("Nf6"), "Illegal move: Nf6\n") << c.fen;
+        EXPECT_EQ(run_line("hint"), "") << c.fen;
+        EXPECT_EQ(run_line("go"), "") << c.fen;
     }
     // a playable setboard ends it, and so do "edit" and "new"
     EXPECT_EQ(run_line("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1"), "");
@@ -216,6 +221,115 @@ TEST_F(XboardCommandTest, AnUnplayablePositionIsRefusedUntilTheNextSetUpOrNew) {
     ASSERT_TRUE(illegal_position);
     run_line("new");
     EXPECT_FALSE(illegal_position);
+}
+
+// Set-ups crowded past what a game gives a side (sixteen men), as a front
+// end's setboard, as its edit commands and as a person's setboard at the
+// console. Refused ones keep the game and say why; accepted ones are set up
+// whole (the engine's moves from them: CliXboard.CrowdedSetUpsArePlayedOrRefusedAndNeverHang).
+struct CrowdedSetUp {
+    const char *name;
+    const char *fen;
+    const char *why; // nullptr: accepted
+};
+const CrowdedSetUp crowded_set_ups[] = {
+    {"32 men", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", nullptr},
+    {"32 men, 30 queens in contact", "qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1",
+     nullptr},
+    {"16 men of a side", "7k/6pp/6p1/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1", nullptr},
+    {"17 men of a side", "4k3/8/8/8/8/P7/PPPPPPPP/RNBQKBNR w - - 0 1", "17 white men, 16 at most"},
+    {"33 men", "rnbqkbnr/pppppppp/p7/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",
+     "17 black men, 16 at most"},
+    {"40 men", "rnbqkbnr/pppppppp/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",
+     "24 black men, 16 at most"},
+    {"48 men", "rnbqkbnr/pppppppp/pppppppp/8/8/PPPPPPPP/PPPPPPPP/RNBQKBNR w - - 0 1",
+     "24 white men, 16 at most"},
+    {"64 men", "rnbqkbnr/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/RNBQKBNR w - - 0 1",
+     "32 white men, 16 at most"},
+};
+
+// The edit commands that put a FEN's men on a cleared board: white's, then
+// black's after "c", then ".".
+std::vector<std::string> edit_lines_of(const char *fen) {
+    SetUpPosition position;
+    EXPECT_TRUE(read_fen(fen, &position)) << fen;
+    std::vector<std::string> lines = {"edit", "#"};
+    for (int colour : {white, black}) {
+        if (colour == black) lines.push_back("c");
+        for (int square = first_square; square <= last_square; ++square) {
+            const int code = position.codes[square];
+            if (code == off_board || code == empty || (code & 1) != colour) continue;
+            const char letter = "?PPNNKKRRQQBB"[code];
+            lines.push_back(std::string{letter, static_cast<char>('a' + file_of(square)),
+                                        static_cast<char>('1' + rank_of(square))});
+        }
+    }
+    lines.push_back(".");
+    return lines;
+}
+
+int men_on_board() {
+    int men = 0;
+    for (int square = first_square; square <= last_square; ++square)
+        if (board[square] != off_board && board[square] != empty) ++men;
+    return men;
+}
+
+TEST_F(XboardCommandTest, ASetUpOfMoreThanSixteenMenOfASideIsRefused) {
+    enum Way { by_setboard, by_edit, at_the_console };
+    for (const CrowdedSetUp &c : crowded_set_ups) {
+        for (Way way : {by_setboard, by_edit, at_the_console}) {
+            const std::string what =
+                std::string(c.name) + (way == by_setboard ? ", setboard"
+                                       : way == by_edit   ? ", edit"
+                                                          : ", console setboard");
+            run_line("new");
+            run_line("force");
+            xboard_mode = way != at_the_console;
+            ASSERT_TRUE(play_moves({"e2e4"}));
+            const auto before = game_state();
+            std::string out;
+            if (way == by_edit) {
+                for (const std::string &line : edit_lines_of(c.fen))
+                    out += run_line(line.c_str());
+            } else {
+                out = run_line((std::string("setboard ") + c.fen).c_str());
+            }
+            EXPECT_TRUE(position_is_ok()) << what;
+            if (c.why == nullptr) {
+                EXPECT_EQ(out, "") << what;
+                EXPECT_FALSE(illegal_position) << what;
+                EXPECT_EQ(piece_count, men_on_board()) << what;
+                EXPECT_EQ(history_count, 0) << what;
+                continue;
+            }
+            const std::string reason = std::string("Illegal position: ") + c.why + "\n";
+            EXPECT_EQ(out, way == at_the_console ? reason : "tellusererror " + reason) << what;
+            EXPECT_TRUE(illegal_position) << what;
+            EXPECT_STREQ(snapshot_difference(before->position), nullptr) << what;
+            EXPECT_LE(piece_count, 2 * max_men_per_side) << what;
+            if (way != at_the_console) {
+                EXPECT_EQ(run_line("e7e5"), "Illegal move: e7e5\n") << what;
+                continue;
+            }
+            // the person at the console is told why nothing happens
+            const std::string note = std::string("No position to play: ") + c.why +
+                                     " (\"new\" or \"setboard <FEN>\" sets up another)\n";
+            EXPECT_EQ(run_line("e7e5"), "Illegal move: e7e5\n" + note) << what;
+            EXPECT_EQ(run_line("Nf6"), "Illegal move: Nf6\n" + note) << what;
+            EXPECT_EQ(run_line("go"), note) << what;
+            EXPECT_EQ(run_line("hint"), note) << what;
+            EXPECT_STREQ(snapshot_difference(before->position), nullptr) << what;
+        }
+    }
+    // the console's other refusals name their reason too, and a playable
+    // setboard ends the refusal
+    xboard_mode = false;
+    EXPECT_EQ(run_line("setboard 4k3/8/8/8/8/8/8/4KK2 w - - 0 1"),
+              "Illegal position: two white kings\n");
+    EXPECT_EQ(run_line("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1"), "");
+    EXPECT_FALSE(illegal_position);
+    EXPECT_EQ(run_line("go"), "");
 }
 
 TEST_F(XboardCommandTest, TheEngineThinksFromASetBoard) {

@@ -29,6 +29,8 @@ import sys
 import tempfile
 import time
 
+from harness import use_private_home
+
 SKIP = 77
 OLD_BOOK = b"an old book, left alone\n"
 WRITE_FAILED = "Couldn't write book file ketril.obk!"
@@ -183,6 +185,8 @@ def main():
     p.add_argument("--pgn", required=True, help="a game collection (data/selfplay.pgn)")
     p.add_argument("--out", help="working folder (default: a temporary folder)")
     args = p.parse_args()
+    # the terminal, the shell in it and Wine: nothing of the user's home
+    use_private_home()
     tmux = shutil.which("tmux")
     prefix = shlex.split(args.prefix)
     if tmux is None or (prefix and shutil.which(prefix[0]) is None):

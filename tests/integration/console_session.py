@@ -24,6 +24,8 @@ import sys
 import tempfile
 import time
 
+from harness import use_private_home
+
 SKIP = 77
 WIDTH, HEIGHT = 80, 24
 PROMPT = "Ketril> "
@@ -352,6 +354,8 @@ def main():
                         "(Wine gives it a console of its own in the terminal)")
     p.add_argument("--out", help="folder for the transcript (default: a temporary folder)")
     args = p.parse_args()
+    # the terminal, the shell in it and Wine: nothing of the user's home
+    use_private_home()
     tmux = shutil.which("tmux")
     if tmux is None:
         print("SKIP: tmux not installed (./scripts/install-deps tmux)")

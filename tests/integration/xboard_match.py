@@ -36,7 +36,8 @@ import subprocess
 import sys
 import time
 
-from harness import add_prefix_option, engine_words, find_tool, start_display, stop
+from harness import (NO_NSS_WRAPPER, add_prefix_option, engine_words, find_tool, start_display, stop,
+                     use_private_home, xboard_environment)
 
 SKIP = 77
 KETRIL_NAME = "KetrilNR 1.4.4 ZQ by Tolvenar"
@@ -50,6 +51,12 @@ TOOLS = {"xboard": ["/usr/games/xboard", "xboard"],
          "fairymax": ["/usr/games/fairymax", "fairymax"]}
 
 
+def preload_line(preload):
+    """The shell line that gives an engine the LD_PRELOAD of this script
+    (use_private_home left nss_wrapper out of it)."""
+    return f"export LD_PRELOAD={shlex.quote(preload)}" if preload else "unset LD_PRELOAD"
+
+
 def write_wrapper(path, command, status_file, stderr_file, label):
     """A shell script that starts the engine and records in status_file
     "start <label> <pid>", every signal XBoard sends it (passed on to the
@@ -57,7 +64,10 @@ def write_wrapper(path, command, status_file, stderr_file, label):
     The engine's standard error, which XBoard drops, goes to stderr_file."""
     with open(path, "w") as f:
         f.write(f"""#!/bin/sh
-# Runs {label} for XBoard and records how it ended.
+# Runs {label} for XBoard and records how it ended. XBoard's own password
+# file (nss_wrapper, see harness.xboard_environment) is not the engine's.
+unset NSS_WRAPPER_PASSWD NSS_WRAPPER_GROUP
+{preload_line(os.environ.get("LD_PRELOAD", ""))}
 status='{status_file}'
 exec 3<&0
 {command} "$@" <&3 3<&- 2>>'{stderr_file}' &
@@ -113,14 +123,15 @@ def alive(pid):
 class Match:
     """One XBoard instance on its own display, playing `games` games."""
 
-    def __init__(self, index, args, tools, root):
+    def __init__(self, index, args, tools, root, home):
         self.index = index
         self.args = args
         self.tools = tools
         self.dir = os.path.join(root, f"match{index}")
         self.engine_dir = os.path.join(self.dir, "ketril")
         self.opponent_dir = os.path.join(self.dir, "fairymax")
-        self.home = os.path.join(self.dir, "home")
+        # XBoard's home: a folder of the script's own home (use_private_home)
+        self.home = os.path.join(home, f"match{index}")
         for d in (self.engine_dir, self.opponent_dir, self.home):
             os.makedirs(d, exist_ok=True)
         self.pgn = os.path.join(self.dir, "games.pgn")
@@ -208,7 +219,7 @@ class Match:
         self.xvfb, display = start_display(self.tools["Xvfb"], os.path.join(self.dir, "xvfb.log"))
         if self.xvfb is None:
             return "Xvfb did not start, see " + os.path.join(self.dir, "xvfb.log")
-        env = dict(os.environ, DISPLAY=":" + display, HOME=self.home)
+        env = xboard_environment(self.home, DISPLAY=":" + display, HOME=self.home)
         self.out = open(os.path.join(self.dir, "xboard-output.txt"), "w")
         self.xboard = subprocess.Popen(self.command(), cwd=self.dir, env=env, stdout=self.out,
                                        stderr=self.out, stdin=subprocess.DEVNULL,
@@ -664,6 +675,10 @@ def main():
         print(f"FAIL: {args.ketril} is not an executable")
         return 1
 
+    home = use_private_home()
+    if xboard_environment(home) is None:
+        print("SKIP: " + NO_NSS_WRAPPER.split(": ", 1)[1])
+        return SKIP
     root = os.path.abspath(args.out)
     os.makedirs(root, exist_ok=True)
     # XBoard alternates the colours from game to game, KetrilNR white first:
@@ -671,7 +686,7 @@ def main():
     # first), so that both colours are played equally often.
     pairs = args.games // 2
     k = max(1, min(args.matches, pairs))
-    matches = [Match(i + 1, args, tools, root) for i in range(k)]
+    matches = [Match(i + 1, args, tools, root, home) for i in range(k)]
     share = [2 * (pairs // k) + (2 if i < pairs % k else 0) for i in range(k)]
     share[0] += args.games % 2
     if args.timeout is None:

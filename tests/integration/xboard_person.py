@@ -54,7 +54,8 @@ import sys
 import time
 import zlib
 
-from harness import add_prefix_option, engine_words, find_tool, start_display, stop
+from harness import (NO_NSS_WRAPPER, add_prefix_option, engine_under_xboard, engine_words, find_tool,
+                     start_display, stop, use_private_home, xboard_environment)
 
 SKIP = 77
 TOOLS = {"xboard": ["/usr/games/xboard", "xboard"], "Xvfb": ["/usr/bin/Xvfb", "Xvfb"],
@@ -180,12 +181,13 @@ def squares_of_placement(placement):
 # ---------------------------------------------------------------- the session
 
 class Session:
-    def __init__(self, args, tools):
+    def __init__(self, args, tools, home):
         self.args = args
         self.tools = tools
+        self.home = home
         self.out = os.path.abspath(args.out)
         shutil.rmtree(self.out, ignore_errors=True)
-        for sub in ("fb", "home", "engine"):
+        for sub in ("fb", "engine"):
             os.makedirs(os.path.join(self.out, sub))
         self.debug = os.path.join(self.out, "xboard-debug.log")
         self.pgn = os.path.join(self.out, "games.pgn")
@@ -210,7 +212,9 @@ class Session:
         if self.xvfb is None:
             raise Failure("Xvfb did not start")
         self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display, HOME=os.path.join(self.out, "home"))
+        # a home of the test's own (main made it), for XBoard and all it starts
+        self.env = dict(os.environ, DISPLAY=self.display)
+        xboard_env = xboard_environment(self.home, DISPLAY=self.display)
         # The person's side of the board is played by a second KetrilNR.
         engine = engine_words(self.args.prefix, self.args.ketril) + shlex.split(self.args.engine_args)
         self.helper = subprocess.Popen(engine, stdin=subprocess.PIPE,
@@ -224,7 +228,7 @@ class Session:
         # no move highlights) whose squares a screenshot can read, and the
         # records this test judges from.
         # (XBoard splits the engine's command line at blanks itself)
-        command = [self.tools["xboard"], "-fcp", " ".join(engine),
+        command = [self.tools["xboard"], "-fcp", " ".join(engine_under_xboard(engine)),
                    "-fd", os.path.join(self.out, "engine"), "-variant", "fairy", "-testLegality", "true",
                    "-tc", "0:40", "-mps", "40",
                    "-useBoardTexture", "false", "-lightSquareColor", "#%02X%02X%02X" % LIGHT,
@@ -232,13 +236,12 @@ class Session:
                    "-highlightMoveWithArrow", "false", "-animateMoving", "false", "-flashCount", "0",
                    "-showTargetSquares", "false", "-autoFlipView", "false", "-popupExitMessage", "false",
                    "-saveSettingsOnExit", "false", "-soundProgram", "", "-ponderNextMove", "true",
-                   # XBoard finds "~" through the password file, not HOME:
-                   # settings of its own, so that no user's settings count
+                   # settings of its own, kept with the test's records
                    "-settingsFile", os.path.join(self.out, "xboardrc"),
                    "-saveSettingsFile", os.path.join(self.out, "xboardrc"),
                    "-saveGameFile", self.pgn, "-debug", "-nameOfDebugFile", self.debug]
         self.xboard_out = open(os.path.join(self.out, "xboard-output.txt"), "w")
-        self.xboard = subprocess.Popen(command, cwd=self.out, env=self.env, stdout=self.xboard_out,
+        self.xboard = subprocess.Popen(command, cwd=self.out, env=xboard_env, stdout=self.xboard_out,
                                        stderr=self.xboard_out, stdin=subprocess.DEVNULL,
                                        start_new_session=True)
         self.wait_log(r"<first : pong 1$", 20)
@@ -696,7 +699,11 @@ def main():
     if missing:
         print(f"skipped: {', '.join(missing)} not installed (./scripts/install-deps xboard xvfb xdotool xclip)")
         return SKIP
-    session = Session(args, tools)
+    home = use_private_home()
+    if xboard_environment(home) is None:
+        print(NO_NSS_WRAPPER)
+        return SKIP
+    session = Session(args, tools, home)
     started = time.time()
     try:
         session.start()

@@ -1,6 +1,7 @@
 // The search signature at a reduced depth: the bench positions searched as
 // bench/bench_search searches them, against the total stored in
-// tests/data/signature.txt.
+// tests/data/signature.txt (in the checked build one ply shallower, against
+// its own figures there).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@ namespace {
 TEST(Signature, BenchPositionsAtTheTestDepths) {
     Signature stored{};
     ASSERT_TRUE(read_signature(&stored)) << signature_file;
+    ASSERT_GE(stored.test_total(), 0) << "no figure for this build in " << signature_file;
     reset_search();
     // the signature is counted with the benchmark's table size
     free_hash_table();
@@ -26,12 +28,12 @@ TEST(Signature, BenchPositionsAtTheTestDepths) {
     for (const BenchPosition &position : bench_positions) {
         ASSERT_TRUE(set_up_bench_position(position)) << position.name;
         clear_hash_table();
-        search_fixed_depth(position.test_depth);
+        search_fixed_depth(signature_test_depth(position));
         total += node_count;
         counts += std::string(position.name) + " " + std::to_string(node_count) + ", ";
         EXPECT_TRUE(position_is_ok()) << position.name;
     }
-    EXPECT_EQ(total, stored.reduced)
+    EXPECT_EQ(total, stored.test_total())
         << "nodes per position: " << counts << "\nA change of the search updates both "
         << "figures of " << signature_file << " and its commit says why.";
 
@@ -50,7 +52,7 @@ TEST(Signature, BenchPositionsAtTheTestDepths) {
 TEST(Signature, WithTheTablesOffTheStoredOneOnOnlyTheEndgameChanges) {
     Signature stored{};
     ASSERT_TRUE(read_signature(&stored)) << signature_file;
-    ASSERT_GE(stored.tables, 0) << "no tables figure in " << signature_file;
+    ASSERT_GE(stored.test_tables(), 0) << "no tables figure for this build in " << signature_file;
     ASSERT_TRUE(use_test_tables());
     reset_search();
     free_hash_table();
@@ -64,14 +66,14 @@ TEST(Signature, WithTheTablesOffTheStoredOneOnOnlyTheEndgameChanges) {
         for (const BenchPosition &position : bench_positions) {
             ASSERT_TRUE(set_up_bench_position(position)) << position.name;
             clear_hash_table();
-            search_fixed_depth(position.test_depth);
+            search_fixed_depth(signature_test_depth(position));
             totals[on] += node_count;
             counts[on] += std::string(position.name) + " " + std::to_string(node_count) + ", ";
         }
     }
     tables_enabled = true;
-    EXPECT_EQ(totals[0], stored.reduced) << "tables off: " << counts[0];
-    EXPECT_EQ(totals[1], stored.tables) << "tables on: " << counts[1];
+    EXPECT_EQ(totals[0], stored.test_total()) << "tables off: " << counts[0];
+    EXPECT_EQ(totals[1], stored.test_tables()) << "tables on: " << counts[1];
     // everything before the endgame position is the same either way
     const size_t endgame = counts[0].find("endgame");
     EXPECT_EQ(counts[1].substr(0, endgame), counts[0].substr(0, endgame));

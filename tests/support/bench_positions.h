@@ -43,16 +43,38 @@ inline constexpr BenchPosition bench_positions[] = {
      10, 9},
 };
 
+// The checked build (KETRIL_CHECKED: every assertion on, and the sanitizers
+// of make test-sanitize) runs the signature test one ply shallower, a third
+// of the nodes, against figures of its own ("checked", "checked_tables"):
+// the same search, several times slower per node there.
+#ifdef NDEBUG
+constexpr int signature_depth_reduction = 0;
+#else
+constexpr int signature_depth_reduction = 1;
+#endif
+// The depth the signature test searches a position to in this build.
+constexpr int signature_test_depth(const BenchPosition &position) {
+    return position.test_depth - signature_depth_reduction;
+}
+
 // The table size ("-hash") the signature is counted with.
 constexpr int bench_hash_size = 8;
 
 // The stored figures: node totals at the test depths and at the full depths.
 constexpr const char *signature_file = KETRIL_SOURCE_DIR "/tests/data/signature.txt";
 struct Signature {
-    int64_t reduced;      // signature test
-    int64_t full;         // benchmark
-    int64_t tables = -1;  // signature test with the tests' endgame tables on
-    int64_t checked = -1; // strong search: the shallow depths of the sanitizer build
+    int64_t reduced;     // signature test
+    int64_t full;        // benchmark
+    int64_t tables = -1; // signature test with the tests' endgame tables on
+    // The checked build's figures: the design search one ply shallower
+    // (signature.txt), the strong search at strong_checked_depths
+    // (strong_signature.txt); the design's with the tables on.
+    int64_t checked = -1;
+    int64_t checked_tables = -1;
+    // The design search's figures for this build: the signature test's
+    // total, tables off and on.
+    int64_t test_total() const { return signature_depth_reduction == 0 ? reduced : checked; }
+    int64_t test_tables() const { return signature_depth_reduction == 0 ? tables : checked_tables; }
 };
 
 // The strong search's signature (-search strong): the same positions at
@@ -62,7 +84,8 @@ constexpr int strong_full_depths[] = {18, 18, 18, 20}; // make bench
 constexpr int strong_test_depths[] = {14, 14, 14, 16}; // ctest StrongSignature
 constexpr int strong_checked_depths[] = {9, 9, 9, 10}; // ctest in the sanitizer build
 
-// Reads the "reduced N", "full N", "tables N" and "checked N" lines of a signature file
+// Reads the "reduced N", "full N", "tables N", "checked N" and
+// "checked_tables N" lines of a signature file
 // (lines starting with # are comments); false when reduced or full is missing.
 inline bool read_signature_from(const char *path, Signature *signature) {
     std::FILE *file = std::fopen(path, "r");
@@ -79,6 +102,8 @@ inline bool read_signature_from(const char *path, Signature *signature) {
             have_full = true;
         } else if (std::sscanf(line, "tables %lld", &value) == 1) {
             signature->tables = value;
+        } else if (std::sscanf(line, "checked_tables %lld", &value) == 1) {
+            signature->checked_tables = value;
         } else if (std::sscanf(line, "checked %lld", &value) == 1) {
             signature->checked = value;
         }
