@@ -96,7 +96,7 @@ book: $(BUILD_DIR)/Makefile
 # one pawn), built by retrograde analysis and checked position by position.
 # TABLEBASE_MEN=5 adds the five-man table KNNvKR; TABLEBASE_ENDINGS names
 # larger five-man endings to add (README: which, and what each costs), e.g.
-# TABLEBASE_ENDINGS="KRPvKN KNPvKR", with the ones they lead into. They are
+# TABLEBASE_ENDINGS="KRBvKN KRNvKN", with the ones they lead into. They are
 # built again only when the generator changed or a table is missing
 # (tablebases.stamp records the last complete run).
 TABLEBASE_MEN     ?= 4

@@ -20,7 +20,7 @@
 // adds the five-man table KNNvKR), smaller ones first; with endings
 // ("KRvKN") it builds those and, first, the ones their captures and
 // promotions lead into, and with -men as well every ending of at most n men
-// besides. The large five-man tables (KRPvKN and the others marked optional
+// besides. The large five-man tables (KRBvKN and the others marked optional
 // in tablebase/index.cpp) are built only when named. Each table is
 // checked position by position with the generator's own moves and, on
 // `samples` positions spread over it, with the library's move generation.

@@ -228,11 +228,18 @@ constexpr PieceWeights piece_weights = build_piece_weights();
 struct Weights {
     int16_t w[strong_feature_count][2];
 };
+// The king-safety group (king attacks, king danger, shelter and storms) is
+// counted and fitted but weighed 0: in games against the same evaluation
+// without it, it lost (2 s + 0.02 s, 129 games, -43 Elo, SPRT H0 accepted).
+constexpr bool rejected_by_games(int f) {
+    return (f >= sf_king_attack && f < sf_threat_to_move) ||
+           (f >= sf_shelter_own && f < sf_castling_rights);
+}
 constexpr Weights build_fitted_weights() {
     Weights t{};
     for (int f = 0; f < strong_feature_count; ++f)
         for (int phase = 0; phase < 2; ++phase)
-            t.w[f][phase] = strong_weights[f][phase];
+            t.w[f][phase] = rejected_by_games(f) ? 0 : strong_weights[f][phase];
     return t;
 }
 constexpr Weights fitted_weights = build_fitted_weights();

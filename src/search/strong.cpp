@@ -88,8 +88,9 @@ bool parse_strong_without(const char *list, const char **bad, int *bad_length) {
 }
 
 int strong_static_eval() {
-    // the fitted evaluation, or with "-strong-without eval" the design's
-    return strong_uses(method_eval) ? strong_evaluate() : evaluate();
+    // the fitted evaluation, or with "-strong-without eval" the design's;
+    // floored at the draw while a table draw is searched at the root
+    return draw_floor_score(strong_uses(method_eval) ? strong_evaluate() : evaluate());
 }
 
 namespace {
@@ -360,7 +361,7 @@ int quiescence(int alpha, int beta, bool in_check, int qdepth) {
     pv_length[ply] = ply;
     const bool pv = beta - alpha > 1;
     if (ply >= strong_max_ply) return in_check ? 0 : strong_static_eval();
-    if (is_dead_position()) return 0;
+    if (is_dead_position()) return dead_position_score();
     int table_value = 0;
     if (table_score(&table_value)) return table_value;
 
@@ -505,7 +506,7 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
     // draws: repetition, a dead position, the fifty-move rule
     const Repetition repetition = repetition_here();
     if (repetition == repeated) return 0;
-    if (is_dead_position()) return 0;
+    if (is_dead_position()) return dead_position_score();
     if (fifty_count > 100 && (!in_check || any_legal_move(true))) return 0;
 
     int table_value = 0;

@@ -195,25 +195,13 @@ const TableLayout tb_layouts[] = {
     make_layout("KPvKB"),
     make_layout("KPvKN"),
     make_layout("KNNvKR"),
-    // The five-man endings that games reach most, each built only when it is
-    // named (make tablebases TABLEBASE_ENDINGS=...): each pawn ending after
-    // the pawnless ones it promotes into that come not before it.
+    // Five-man endings that games reach, each built only when it is named
+    // (make tablebases TABLEBASE_ENDINGS=...): those K+R+P v K+N promotes
+    // into. K+R+P v K+N itself holds mates longer than a byte's 253 plies.
     make_layout("KQRvKN", true),
     make_layout("KRRvKN", true),
     make_layout("KRBvKN", true),
     make_layout("KRNvKN", true),
-    make_layout("KRPvKN", true),
-    make_layout("KQNvKR", true),
-    make_layout("KRNvKR", true),
-    make_layout("KBNvKR", true),
-    make_layout("KNPvKR", true),
-    make_layout("KQBvKR", true),
-    make_layout("KRBvKR", true),
-    make_layout("KBBvKR", true),
-    make_layout("KBPvKR", true),
-    make_layout("KQRvKR", true),
-    make_layout("KRRvKR", true),
-    make_layout("KRPvKR", true),
 };
 const int tb_layout_count = sizeof(tb_layouts) / sizeof(tb_layouts[0]);
 TableSlot tb_tables[sizeof(tb_layouts) / sizeof(tb_layouts[0])];

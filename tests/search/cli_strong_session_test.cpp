@@ -290,7 +290,9 @@ TEST(CliStrongSession, AnalysisFollowsMovesTakeBacksAndSetUps) {
 TEST(CliStrongSession, AtTheConsoleItAnswersAMoveWithThinking) {
     ProcessOptions options;
     options.arguments = {"-search", "strong"};
-    options.input = "level 0 0:05 0\ne2e4\n";
+    // A depth limit, not a clock: the lines it posts must not depend on how
+    // fast a loaded machine (or Wine) runs the think.
+    options.input = "st 30\nsd 8\ne2e4\n";
     options.steps = {{3000, "quit\n"}};
     options.working_directory = make_temp_directory();
     const ProcessResult result = run_ketril(options);

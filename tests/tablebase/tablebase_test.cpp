@@ -413,12 +413,8 @@ TEST(TablebaseLayouts, CapturesAndPromotionsLeadIntoEarlierTablesOnly) {
     const Case cases[] = {
         {"KRvKN", {"KRvK", "KNvK"}},
         {"KPvKN", {"KPvK", "KNvK", "KQvKN", "KRvKN", "KBvKN", "KNvKN", "KQvK", "KRvK", "KBvK"}},
-        {"KRPvKN",
-         {"KPvKN", "KRvKN", "KRPvK", "KQRvKN", "KQRvK", "KRRvKN", "KRRvK", "KRBvKN", "KRBvK",
-          "KRNvKN", "KRNvK"}},
-        {"KNPvKR",
-         {"KPvKR", "KRvKN", "KNPvK", "KQNvKR", "KQNvK", "KRNvKR", "KRNvK", "KBNvKR", "KBNvK",
-          "KNNvKR", "KNNvK"}},
+        {"KRPvK", {"KPvK", "KRvK", "KQRvK", "KRRvK", "KRBvK", "KRNvK"}},
+        {"KQRvKN", {"KQvKN", "KRvKN", "KQRvK"}},
         {"KRBvKN", {"KBvKN", "KRvKN", "KRBvK"}},
     };
     for (const Case &c : cases) {
@@ -457,7 +453,7 @@ TEST(TablebaseLayouts, FiveManPositionsKeepTheirIndexInEveryColourAndOrder) {
     for (int number = 0; number < tb_layout_count; ++number) {
         const TableLayout &layout = tb_layouts[number];
         if (layout.men != 5) continue;
-        for (int k = 0; k < 2000; ++k) {
+        for (int k = 0; k < 4000; ++k) {
             TbPosition pos;
             uint64_t index = random() % layout.size;
             if (!tb_decode(layout, index, &pos) || tb_index(layout, pos) != index) continue;
