@@ -320,3 +320,26 @@ void make_game_move(Move move) {
     renumber_piece_list();
     assert(position_is_ok());
 }
+
+void make_null_move(NullMoveUndo *undo) {
+    undo->key = position_key;
+    undo->ep = ep_square;
+    fifty_count++;
+    key_history[history_count++] = repetition_key();
+    xor_key(position_key, side_keys[0]);
+    xor_key(position_key, side_keys[1]);
+    xor_key(position_key, ep_keys[ep_square]);
+    xor_key(position_key, ep_keys[0]);
+    side_to_move ^= 1;
+    ply++;
+    ep_square = 0;
+}
+
+void unmake_null_move(const NullMoveUndo &undo) {
+    ply--;
+    ep_square = undo.ep;
+    side_to_move ^= 1;
+    position_key = undo.key;
+    history_count--;
+    fifty_count--;
+}

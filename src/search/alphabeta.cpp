@@ -244,25 +244,11 @@ int search_node(int alpha, int beta, int depth, bool null_allowed, const Move *m
     } else if (null_allowed && non_pawn_count >= null_move_min_pieces &&
                depth >= null_move_min_depth) {
         // null move: pass, and see whether a reduced search still fails high
-        const HashKey saved_key = position_key;
-        const int saved_ep = ep_square;
-        fifty_count++;
-        key_history[history_count++] = repetition_key();
-        xor_key(position_key, side_keys[0]);
-        xor_key(position_key, side_keys[1]);
-        xor_key(position_key, ep_keys[ep_square]);
-        xor_key(position_key, ep_keys[0]);
-        side_to_move ^= 1;
-        ply++;
-        ep_square = 0;
+        NullMoveUndo undo;
+        make_null_move(&undo);
         const int score = -search_node(-beta, -beta + 1, depth - null_move_reduction, false,
                                        made == nullptr ? nullptr : &known_safe);
-        ply--;
-        ep_square = saved_ep;
-        side_to_move ^= 1;
-        position_key = saved_key;
-        history_count--;
-        fifty_count--;
+        unmake_null_move(undo);
         if (stop_search) return 0;
         if (score >= beta) return beta;
         // mate-threat extension: passing would get this side mated

@@ -570,26 +570,12 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
         if (strong_uses(method_nmp) && depth >= 2 && eval >= beta && ply >= null_move_floor &&
             !stack[ply - 1].null_played && has_pieces() && std::abs(beta) < mate_threshold) {
             const int reduction = 3 + depth / 3 + std::min((eval - beta) / 200, 3);
-            const HashKey saved_key = position_key;
-            const int saved_ep = ep_square;
-            fifty_count++;
-            key_history[history_count++] = repetition_key();
-            xor_key(position_key, side_keys[0]);
-            xor_key(position_key, side_keys[1]);
-            xor_key(position_key, ep_keys[ep_square]);
-            xor_key(position_key, ep_keys[0]);
-            side_to_move ^= 1;
             stack[ply].null_played = true;
             stack[ply].moved_piece = 0;
-            ply++;
-            ep_square = 0;
+            NullMoveUndo undo;
+            make_null_move(&undo);
             int score = -node(-beta, -beta + 1, depth - reduction, false, !cut_node);
-            ply--;
-            ep_square = saved_ep;
-            side_to_move ^= 1;
-            position_key = saved_key;
-            history_count--;
-            fifty_count--;
+            unmake_null_move(undo);
             stack[ply].null_played = false;
             if (stop_search) return 0;
             if (score >= beta) {
