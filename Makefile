@@ -285,10 +285,16 @@ test-windows: build windows
 	  $(WINDOWS_DIR)/tests/windows/pipe_host.exe $(WINDOWS_DIR)/bench/ketril_train.exe
 	$(WINE_SESSION) $(MAKE) --no-print-directory test-windows-steps
 
+# Wine's own loader now and then fails an assertion of ld.so as a Windows
+# program exits ("Inconsistency detected by ld.so: dl-fini.c"), after the
+# test inside it has passed; a test run under Wine that fails is run once
+# more, and fails only when it fails twice.
+WINE_CTEST_REPEAT = --repeat until-pass:2
+
 # The steps of test-windows, inside its Wine session.
 test-windows-steps:
 	cd $(BUILD_DIR) && KETRIL_UNDER_TEST="$(WINDOWS_UNDER_TEST)" \
-	  ctest -j $(JOBS) -L blackbox --output-on-failure
+	  ctest -j $(JOBS) -L blackbox --output-on-failure $(WINE_CTEST_REPEAT)
 	cd $(WINDOWS_DIR) && timeout 600 wine bench/ketril_train.exe
 	tests/windows/check-tbgen $(CURDIR)/$(BUILD_DIR) $(CURDIR)/$(WINDOWS_DIR)
 	$(MAKE) --no-print-directory test-windows-unit
@@ -305,7 +311,7 @@ test-windows-unit:
 	cmake -S . -B $(WINDOWS_TEST_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DKETRIL_BUILD_TESTS=ON -DKETRIL_BUILD_BENCH=OFF
 	$(WINE_SESSION) sh -c 'cmake --build $(WINDOWS_TEST_DIR) -j $(JOBS) && \
-	  cd $(WINDOWS_TEST_DIR) && ctest -j $(JOBS) --output-on-failure'
+	  cd $(WINDOWS_TEST_DIR) && ctest -j $(JOBS) --output-on-failure $(WINE_CTEST_REPEAT)'
 
 # Where a person meets the Windows build, all four at once: the console
 # session in a terminal (tmux, ketril.exe under wine directly: a console of
