@@ -39,21 +39,7 @@
 
 namespace {
 
-// The letter and the strength rank (queen 0 .. pawn 4) of a piece's kind.
-char letter_of(int code) {
-    switch (white_kind(code)) {
-    case white_queen:
-        return 'Q';
-    case white_rook:
-        return 'R';
-    case white_bishop:
-        return 'B';
-    case white_knight:
-        return 'N';
-    default:
-        return 'P';
-    }
-}
+// The strength rank (queen 0 .. pawn 4) of a piece letter.
 int rank_of_letter(char letter) {
     return static_cast<int>(std::strchr("QRBNP", letter) - "QRBNP");
 }
@@ -67,7 +53,7 @@ std::string material_name(int *men, int *stronger) {
         if (code == white_king || code == black_king) continue;
         int count = __builtin_popcountll(piece_sets[code]);
         *men += count;
-        side[code & 1].append(count, letter_of(code));
+        side[code & 1].append(count, tb_piece_letter(code));
         if (white_kind(code) == white_pawn) pawns[code & 1] += count;
     }
     for (std::string &s : side)

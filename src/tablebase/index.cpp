@@ -9,24 +9,6 @@
 
 namespace {
 
-// The letter of a piece in a table's name.
-constexpr char piece_letter(int code) {
-    switch (white_kind(code)) {
-    case white_queen:
-        return 'Q';
-    case white_rook:
-        return 'R';
-    case white_bishop:
-        return 'B';
-    case white_knight:
-        return 'N';
-    case white_pawn:
-        return 'P';
-    default:
-        return 'K';
-    }
-}
-
 // The white piece code of a name letter, 0 for none.
 constexpr int letter_piece(char letter) {
     switch (letter) {

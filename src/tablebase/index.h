@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "position/types.h"
 
 constexpr int tb_max_men = 5;
 constexpr int tb_name_size = 16;
@@ -27,6 +28,25 @@ constexpr int tb_name_size = 16;
 // The white code of a piece's kind (white_rook for either rook).
 constexpr int white_kind(int code) {
     return (code - 1) | 1;
+}
+
+// The letter of a piece in a table's name ("KRvKN"): Q, R, B, N (the
+// nightrider), P, or K.
+constexpr char tb_piece_letter(int code) {
+    switch (white_kind(code)) {
+    case white_queen:
+        return 'Q';
+    case white_rook:
+        return 'R';
+    case white_bishop:
+        return 'B';
+    case white_knight:
+        return 'N';
+    case white_pawn:
+        return 'P';
+    default:
+        return 'K';
+    }
 }
 
 // Values as the tables store them, one byte a position: 0 a draw, d + 1 for
