@@ -5,6 +5,7 @@
 //   ketril_tune -data FILE [-out HEADER] [-label TEXT] [-held 0.1]
 //               [-epochs 200] [-rate 1] [-batch 16384] [-patience 4]
 //               [-limit N] [-seed S] [-fix-material 1] [-l2 L]
+//               [-without king,mobility,threats,passed|none]
 //
 // Each line of the data is a FEN and the game's result for white (1, 0.5,
 // 0). The positions are set up on the board one by one and their feature
@@ -14,7 +15,9 @@
 // keeps the material weights as they are, so that the values keep their
 // scale (a pawn near 100) and only the other terms move. -l2 L draws each
 // weight back towards its starting value by a penalty L * (w - start)^2
-// (default 1e-8; 0 for none).
+// (default 1e-8; 0 for none). -without names groups of terms whose weights
+// stay 0 (by default the ones the engine weighs 0, strong_rejected_groups),
+// so that the others are fitted as the engine will use them.
 //
 // Exit status 1 for bad options or unreadable data, 2 when the fit did not
 // lower the held-out loss.
@@ -49,7 +52,8 @@ struct Options {
     const char *label = nullptr;
     double held = 0.1;
     long limit = 0;
-    bool fix_material = false; // the material weights stay as they were
+    bool fix_material = false;                 // the material weights stay as they were
+    uint32_t without = strong_rejected_groups; // groups held at 0
     AdamSettings adam;
 };
 
@@ -161,6 +165,34 @@ bool write_header(const char *path, const std::vector<double> &w, const std::str
     return std::fclose(out) == 0;
 }
 
+// A comma-separated list of groups (mobility, king, threats, passed) or
+// "none", as bits.
+bool read_groups(const char *text, uint32_t *groups) {
+    static const struct {
+        const char *name;
+        uint32_t bit;
+    } names[] = {{"mobility", eval_group_mobility},
+                 {"king", eval_group_king},
+                 {"threats", eval_group_threats},
+                 {"passed", eval_group_passed}};
+    *groups = 0;
+    if (std::strcmp(text, "none") == 0) return true;
+    std::string rest = text;
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string name = rest.substr(0, comma);
+        bool known = false;
+        for (const auto &n : names)
+            if (name == n.name) {
+                *groups |= n.bit;
+                known = true;
+            }
+        if (!known) return false;
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -199,7 +231,12 @@ int main(int argc, char **argv) {
             o.fix_material = std::atoi(v) != 0;
         else if (std::strcmp(a, "-l2") == 0)
             o.adam.l2 = std::atof(v);
-        else {
+        else if (std::strcmp(a, "-without") == 0) {
+            if (!read_groups(v, &o.without)) {
+                std::fprintf(stderr, "Unknown group in %s\n", v);
+                return 1;
+            }
+        } else {
             std::fprintf(stderr, "Unknown option %s\n", a);
             return 1;
         }
@@ -239,14 +276,18 @@ int main(int argc, char **argv) {
                 "of the header's: held-out %.6f\n",
                 k, fit_loss(train, start, k), held_before, fit_loss(held, old_w, k));
 
+    o.adam.fixed.assign(2 * strong_feature_count, false);
     if (o.fix_material) {
         // the scale of the values stays the engine's (a pawn 100): the search's
         // margins are counted in it
-        o.adam.fixed.assign(2 * strong_feature_count, false);
         for (int kind = 0; kind < 5; ++kind)
             o.adam.fixed[2 * (sf_material + kind)] = o.adam.fixed[2 * (sf_material + kind) + 1] =
                 true;
     }
+    // the groups left out stay at their starting 0, as the engine weighs them
+    for (int f = 0; f < strong_feature_count; ++f)
+        if (strong_feature_in_groups(f, o.without))
+            o.adam.fixed[2 * f] = o.adam.fixed[2 * f + 1] = true;
     std::vector<EpochLoss> losses;
     const std::vector<double> w = fit_adam(train, held, start, k, o.adam, &losses, print_epoch);
     const double held_after = fit_loss(held, w, k);

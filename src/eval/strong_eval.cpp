@@ -228,12 +228,29 @@ constexpr PieceWeights piece_weights = build_piece_weights();
 struct Weights {
     int16_t w[strong_feature_count][2];
 };
+// The feature ranges of the groups.
+struct GroupRange {
+    uint32_t group;
+    int first;
+    int end;
+};
+constexpr GroupRange group_ranges[] = {
+    {eval_group_mobility, sf_mobility_knight, sf_king_attack},
+    {eval_group_king, sf_king_attack, sf_threat_to_move},
+    {eval_group_king, sf_shelter_own, sf_castling_rights},
+    {eval_group_threats, sf_threat_to_move, sf_bishop_pair},
+    {eval_group_passed, sf_passed_rank, sf_mobility_knight},
+};
+constexpr bool in_groups(int f, uint32_t groups) {
+    for (const GroupRange &r : group_ranges)
+        if ((groups & r.group) != 0 && f >= r.first && f < r.end) return true;
+    return false;
+}
 // The king-safety group (king attacks, king danger, shelter and storms) is
-// counted and fitted but weighed 0: in games against the same evaluation
-// without it, it lost (2 s + 0.02 s, 129 games, -43 Elo, SPRT H0 accepted).
+// counted but weighed 0: in games against the same evaluation without it, it
+// lost (2 s + 0.02 s, 129 games, -43 Elo, SPRT H0 accepted).
 constexpr bool rejected_by_games(int f) {
-    return (f >= sf_king_attack && f < sf_threat_to_move) ||
-           (f >= sf_shelter_own && f < sf_castling_rights);
+    return in_groups(f, strong_rejected_groups);
 }
 constexpr Weights build_fitted_weights() {
     Weights t{};
@@ -594,28 +611,18 @@ void strong_eval_leave_out(uint32_t groups) {
     if (groups == left_out) return;
     left_out = groups;
     active = fitted_weights;
-    struct Range {
-        uint32_t group;
-        int first;
-        int end;
-    };
-    static const Range ranges[] = {
-        {eval_group_mobility, sf_mobility_knight, sf_king_attack},
-        {eval_group_king, sf_king_attack, sf_threat_to_move},
-        {eval_group_king, sf_shelter_own, sf_castling_rights},
-        {eval_group_threats, sf_threat_to_move, sf_bishop_pair},
-        {eval_group_passed, sf_passed_rank, sf_mobility_knight},
-    };
-    for (const Range &r : ranges)
-        if (groups & r.group)
-            for (int f = r.first; f < r.end; ++f)
-                active.w[f][0] = active.w[f][1] = 0;
+    for (int f = 0; f < strong_feature_count; ++f)
+        if (in_groups(f, groups)) active.w[f][0] = active.w[f][1] = 0;
     // values worked out with the old weights are gone (no pawn set has
     // every bit, so such an entry never matches)
     for (PawnEntry &e : pawn_cache)
         e.white = e.black = ~Bits{0};
     for (EvalEntry &e : eval_cache)
         e.filled = 0;
+}
+
+bool strong_feature_in_groups(int feature, uint32_t groups) {
+    return in_groups(feature, groups);
 }
 
 int strong_evaluate() {

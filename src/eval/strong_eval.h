@@ -92,6 +92,11 @@ enum StrongEvalGroup : uint32_t {
     eval_group_passed = 1u << 3,   // passed pawns: by rank, free way, king distances
 };
 void strong_eval_leave_out(uint32_t groups);
+// Whether the feature belongs to one of the groups.
+bool strong_feature_in_groups(int feature, uint32_t groups);
+// The groups that games rejected: counted, but weighed 0 in the engine and
+// held at 0 by the tuner, so that the other weights are fitted without them.
+constexpr uint32_t strong_rejected_groups = eval_group_king;
 
 // The strong evaluation of the current position, centipawns for the side to
 // move; the last values are kept by position key.
