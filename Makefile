@@ -326,30 +326,36 @@ test-windows-integration: build windows
 # TUNE_WORKERS self-play processes (ketril_tune_data, tools/tune_data.cpp)
 # of the TUNE_SEARCH search (design or strong) play the gauntlet's openings
 # with a few random moves after them, each move searched to TUNE_NODES
-# nodes, until TUNE_GAMES games are played or
-# TUNE_MINUTES have passed, and write the quiet positions with each game's
-# result to $(TUNE_DATA) (one "FEN result" line each). make tune fits the
+# nodes, until TUNE_GAMES games are played (or TUNE_MINUTES have passed, if
+# not 0), and write the quiet positions with each game's result to
+# $(TUNE_DATA) (one "FEN result" line each, sorted). Each game depends only
+# on its number and TUNE_SEED, so the same TUNE_GAMES, TUNE_NODES,
+# TUNE_SEARCH and TUNE_SEED give the same file with any number of workers;
+# the defaults make the data of the shipped weights. make tune fits the
 # weights to that file (ketril_tune, tools/tune.cpp) and writes
 # src/eval/strong_weights.h.
-TUNE_WORKERS ?= 4
-TUNE_NODES   ?= 20000
-TUNE_GAMES   ?= 40000
-TUNE_MINUTES ?= 25
-TUNE_SEED    ?= 1
-TUNE_SEARCH  ?= design
+TUNE_WORKERS ?= 5
+TUNE_NODES   ?= 4000
+TUNE_GAMES   ?= 22000
+TUNE_MINUTES ?= 0
+TUNE_SEED    ?= 2
+TUNE_SEARCH  ?= strong
 TUNE_DIR     ?= $(BUILD_DIR)/tune
 TUNE_DATA    ?= $(TUNE_DIR)/positions.txt
 TUNE_ARGS    ?=
+# each worker's bound in seconds: its minutes and ten more, or six hours
+TUNE_TIMEOUT := $(if $(filter 0,$(TUNE_MINUTES)),21600,$$(( $(TUNE_MINUTES) * 60 + 600 )))
 tune-data: build
 	mkdir -p $(TUNE_DIR)
+	rm -f $(TUNE_DIR)/worker-*
 	@pids=; for i in $$(seq 0 $$(($(TUNE_WORKERS) - 1))); do \
-	  timeout $$(( $(TUNE_MINUTES) * 60 + 600 )) $(BUILD_DIR)/ketril_tune_data -worker $$i -workers $(TUNE_WORKERS) \
+	  timeout $(TUNE_TIMEOUT) $(BUILD_DIR)/ketril_tune_data -worker $$i -workers $(TUNE_WORKERS) \
 	    -games $(TUNE_GAMES) -minutes $(TUNE_MINUTES) -nodes $(TUNE_NODES) -seed $(TUNE_SEED) -search $(TUNE_SEARCH) \
 	    -openings tests/gauntlet/openings.txt -out $(TUNE_DIR)/worker-$$i.txt > $(TUNE_DIR)/worker-$$i.log & \
 	  pids="$$pids $$!"; \
 	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
 	cat $(TUNE_DIR)/worker-*.log; exit $$status
-	cat $(TUNE_DIR)/worker-*.txt > $(TUNE_DATA)
+	cat $(TUNE_DIR)/worker-*.txt | LC_ALL=C sort > $(TUNE_DATA)
 	@echo "$$(wc -l < $(TUNE_DATA)) positions in $(TUNE_DATA)"
 
 tune: build
