@@ -634,8 +634,7 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
         }
         const bool killer_or_counter = scores[i] >= order_counter && scores[i] < order_good_capture;
         // Pruning at low depth, once a move keeps the side from being mated.
-        // A quiet move is pruned only when it does not give check, which
-        // shows once it is made.
+        // A quiet move is pruned only when it does not give check.
         bool prune_unless_check = quiet && skip_quiets && !killer_or_counter;
         if (best > -mate_threshold && has_pieces() && !prune_unless_check && !mate_window) {
             const int reduction = lmr_table[std::min(depth, 63)][std::min(move_count + 1, 63)];
@@ -658,6 +657,11 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
             }
         }
 
+        // a pruned quiet move is searched only for the check it gives, which
+        // shows on the board before it is made
+        if (prune_unless_check && move.castle == castle_none && !full_check_test &&
+            !quiet_move_will_check(move))
+            continue;
         const int piece = board[move.from];
         const int history = quiet ? quiet_score(move, piece, node_c1, node_c2) : 0;
         make_move(list, i);

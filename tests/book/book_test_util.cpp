@@ -18,22 +18,15 @@
 
 void BookDirTest::SetUp() {
     init_hash_keys();
-    char buffer[PATH_MAX];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    saved_directory = buffer;
-    directory = make_temp_directory();
-    ASSERT_FALSE(directory.empty());
-    ASSERT_EQ(chdir(directory.c_str()), 0);
+    ASSERT_TRUE(enter_scratch_directory(&scratch));
+    directory = scratch.path;
     book_enabled = true;
     new_game();
 }
 
 void BookDirTest::TearDown() {
-    EXPECT_EQ(chdir(saved_directory.c_str()), 0);
     book_enabled = true;
-    if (!directory.empty()) {
-        EXPECT_TRUE(remove_directory_tree(directory));
-    }
+    if (!scratch.path.empty()) EXPECT_TRUE(leave_scratch_directory(&scratch));
 }
 
 void write_bytes(const std::string &path, const std::string &bytes) {

@@ -11,6 +11,7 @@
 #include "book/builder.h"
 #include "book/probe.h"
 #include "position/types.h"
+#include "support/files.h"
 #include "support/moves.h"
 
 // Runs each test in a fresh temporary directory and puts the working
@@ -19,8 +20,8 @@ class BookDirTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    ScratchDirectory scratch;
     std::string directory; // the test's working directory
-    std::string saved_directory;
 };
 
 // Writes a file of raw bytes.

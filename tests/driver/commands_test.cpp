@@ -413,14 +413,10 @@ TEST_F(EngineTest, NewClearsTheGameAndTheTableDepthsButNotTheClocks) {
 
 // Runs body inside a fresh temporary directory, then goes back.
 template <typename Body> void in_temp_directory(Body body) {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    const std::string directory = make_temp_directory();
-    ASSERT_FALSE(directory.empty());
-    ASSERT_EQ(chdir(directory.c_str()), 0);
+    ScratchDirectory scratch;
+    ASSERT_TRUE(enter_scratch_directory(&scratch));
     body();
-    ASSERT_EQ(chdir(here), 0);
-    EXPECT_TRUE(remove_directory_tree(directory));
+    EXPECT_TRUE(leave_scratch_directory(&scratch));
 }
 
 TEST_F(DriverTest, GameEndTellsSkipBlankAndIndentedLines) {

@@ -126,13 +126,12 @@ class DriverTest : public ::testing::Test {
 // think; they run in an empty directory, so that no book file is found.
 class EngineTest : public DriverTest {
   protected:
-    char saved_directory[4096] = "";
+    ScratchDirectory scratch;
     std::string directory;
     void SetUp() override {
         DriverTest::SetUp();
-        ASSERT_NE(getcwd(saved_directory, sizeof saved_directory), nullptr);
-        directory = make_temp_directory();
-        ASSERT_EQ(chdir(directory.c_str()), 0);
+        ASSERT_TRUE(enter_scratch_directory(&scratch));
+        directory = scratch.path;
         if (hash_table == nullptr) {
             hash_size = 1;
             capture_stdout([] { allocate_hash_table(); });
@@ -140,8 +139,5 @@ class EngineTest : public DriverTest {
         // depths 1 to 3 only: the share per move is below zero
         run_line("level 40 0:01 0");
     }
-    void TearDown() override {
-        ASSERT_EQ(chdir(saved_directory), 0);
-        EXPECT_TRUE(remove_directory_tree(directory));
-    }
+    void TearDown() override { EXPECT_TRUE(leave_scratch_directory(&scratch)); }
 };

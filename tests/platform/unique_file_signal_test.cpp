@@ -20,18 +20,12 @@ using Names = std::vector<std::string>;
 class UniqueFileSignalTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char buffer[4096];
-        ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-        saved_directory = buffer;
-        directory = make_temp_directory();
-        ASSERT_FALSE(directory.empty());
-        ASSERT_EQ(chdir(directory.c_str()), 0);
+        ASSERT_TRUE(enter_scratch_directory(&scratch));
+        directory = scratch.path;
     }
-    void TearDown() override {
-        EXPECT_EQ(chdir(saved_directory.c_str()), 0);
-        EXPECT_TRUE(remove_directory_tree(directory));
-    }
-    std::string directory, saved_directory;
+    void TearDown() override { EXPECT_TRUE(leave_scratch_directory(&scratch)); }
+    ScratchDirectory scratch;
+    std::string directory;
 };
 
 TEST_F(UniqueFileSignalTest, ATerminationSignalRemovesTheFileBeforeItEndsTheProcess) {

@@ -45,6 +45,32 @@ bool remove_directory_tree(const std::string &path) {
     return !error && !fs::exists(fs::path(path), error);
 }
 
+bool enter_scratch_directory(ScratchDirectory *scratch) {
+    std::error_code error;
+    const fs::path saved = fs::current_path(error);
+    if (error) return false;
+    scratch->path = make_temp_directory();
+    if (scratch->path.empty()) return false;
+    fs::current_path(fs::path(scratch->path), error);
+    if (error) {
+        remove_directory_tree(scratch->path);
+        scratch->path.clear();
+        return false;
+    }
+    scratch->saved = saved.string();
+    return true;
+}
+
+bool leave_scratch_directory(ScratchDirectory *scratch) {
+    if (scratch->path.empty()) return false;
+    std::error_code error;
+    fs::current_path(fs::path(scratch->saved), error);
+    const bool back = !error;
+    const bool removed = remove_directory_tree(scratch->path);
+    scratch->path.clear();
+    return back && removed;
+}
+
 std::vector<std::string> list_directory(const std::string &path) {
     std::vector<std::string> names;
     std::error_code error;

@@ -12,6 +12,18 @@
 std::string make_temp_directory();
 // Removes a directory and everything in it; false when something stayed.
 bool remove_directory_tree(const std::string &path);
+// A fresh scratch directory made the working directory of a test, and the
+// working directory it replaced.
+struct ScratchDirectory {
+    std::string path;
+    std::string saved;
+};
+// Makes a fresh directory and changes into it; false, with the working
+// directory unchanged, when either step fails.
+bool enter_scratch_directory(ScratchDirectory *scratch);
+// Changes back to the saved directory and removes the scratch directory with
+// everything in it; false when either step fails.
+bool leave_scratch_directory(ScratchDirectory *scratch);
 // The names in a directory (without "." and ".."), sorted.
 std::vector<std::string> list_directory(const std::string &path);
 // An anonymous temporary file opened for binary reading and writing, of this

@@ -64,11 +64,8 @@ constexpr const char *rook_position = "8/8/8/8/8/8/8/k1K2R2";
 class TableKinds : public ::testing::Test {
   protected:
     void SetUp() override {
-        char buffer[PATH_MAX];
-        ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-        saved_directory = buffer;
-        directory = make_temp_directory();
-        ASSERT_FALSE(directory.empty());
+        ASSERT_TRUE(enter_scratch_directory(&scratch));
+        directory = scratch.path;
         init_hash_keys();
         // the whole three-man set, so that none is missed
         for (const char *name : {"KQvK", "KRvK", "KBvK", "KNvK", "KPvK"}) {
@@ -78,13 +75,11 @@ class TableKinds : public ::testing::Test {
             ASSERT_TRUE(tb_write_table(directory.c_str(), number, tb_tables[number].values,
                                        figures.longest));
         }
-        ASSERT_EQ(chdir(directory.c_str()), 0);
         tables_enabled = true;
     }
     void TearDown() override {
-        EXPECT_EQ(chdir(saved_directory.c_str()), 0);
         tb_release_all();
-        remove_directory_tree(directory);
+        if (!scratch.path.empty()) EXPECT_TRUE(leave_scratch_directory(&scratch));
     }
     std::string init_tables() {
         testing::internal::CaptureStderr();
@@ -100,7 +95,7 @@ class TableKinds : public ::testing::Test {
         return tablebase_probe(&dtm) ? dtm : -1000000;
     }
     std::string directory;
-    std::string saved_directory;
+    ScratchDirectory scratch;
 };
 
 TEST_F(TableKinds, AnOddFileUnderATableNameIsDamagedAtStartUpAndNeverOpened) {

@@ -251,25 +251,20 @@ TEST(TablebaseGenerateSlow, PawnAgainstNightriderAgreesWithTheLibrary) {
 class TablebaseFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        char buffer[PATH_MAX];
-        ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-        saved_directory = buffer;
-        directory = make_temp_directory();
-        ASSERT_FALSE(directory.empty());
+        ASSERT_TRUE(enter_scratch_directory(&scratch));
+        directory = scratch.path;
         build_tables({"KQvK", "KRvK", "KBvK", "KNvK", "KPvK", "KRvKN"});
         for (const char *name : {"KQvK", "KRvK", "KNvK", "KPvK", "KRvKN"}) {
             int number = tb_layout_by_name(name);
             ASSERT_TRUE(tb_write_table(directory.c_str(), number, tb_tables[number].values,
                                        tb_tables[number].longest));
         }
-        ASSERT_EQ(chdir(directory.c_str()), 0);
         tables_enabled = true;
     }
     void TearDown() override {
-        EXPECT_EQ(chdir(saved_directory.c_str()), 0);
         tables_enabled = true;
         tb_release_all();
-        std::filesystem::remove_all(directory);
+        if (!scratch.path.empty()) EXPECT_TRUE(leave_scratch_directory(&scratch));
     }
     // tablebase_init, and what it wrote on standard error
     std::string init_tables() {
@@ -277,8 +272,8 @@ class TablebaseFiles : public ::testing::Test {
         tablebase_init();
         return testing::internal::GetCapturedStderr();
     }
+    ScratchDirectory scratch;
     std::string directory;
-    std::string saved_directory;
 };
 
 TEST_F(TablebaseFiles, TheProbeAnswersForEitherColourAndOnlyWithoutCastling) {
