@@ -7,9 +7,12 @@ beside it.
   1. Ctrl-C typed while a large collection is read: the program ends, the
      report is never printed, the folder holds the games and the old book,
      byte for byte.
-  2. (with --interrupter, the Windows build: console_interrupt.exe) Ctrl-C at
-     the moment the temporary book is open: the console control event removes
-     it before the program ends.
+  2. (with --interrupter, the Windows build: console_interrupt.exe) Ctrl-C
+     while the temporary book stands written beside the old one, which another
+     reader holds open (Windows refuses to replace it, and the builder tries
+     the rename again for a second or more): the console control event removes
+     the temporary book before the program ends, which neither finishes the
+     build nor gives up on it by itself.
   3. A folder on a small tmpfs (a mount namespace of its own, where mounting is
      permitted) that cannot hold the new book: the build says
      "Couldn't write book file ketril.obk!" and ends with status 1.
@@ -127,10 +130,12 @@ def typed_interrupt(tmux, engine, root, games):
 
 
 def interrupt_while_writing(tmux, engine, interrupter, root, games):
-    """Ctrl-C at the moment the temporary book is open (console_interrupt)."""
+    """Ctrl-C while the temporary book waits to replace the old one, which
+    console_interrupt holds open."""
     folder = fresh_folder(root, "writing", games)
     out = os.path.join(root, "writing-out.txt")
-    words = engine[:-1] + [interrupter, "ketril.obk.*.tmp", engine[-1], "-mbook", "games.pgn", "40"]
+    words = engine[:-1] + [interrupter, "ketril.obk", "ketril.obk.*.tmp", engine[-1], "-mbook",
+                           "games.pgn", "40"]
     command = " ".join(shlex.quote(w) for w in words)
     term = Terminal(tmux, f"{command} > {shlex.quote(out)} 2>&1", folder, "writing")
     try:
@@ -142,6 +147,10 @@ def interrupt_while_writing(tmux, engine, interrupter, root, games):
     expect(last[0].startswith("interrupted ketril.obk."),
            f"the temporary book was never seen open, or the interrupt did not end the build:\n{text}")
     expect("Book File Creation" not in text, "the book was written after all:\n" + text)
+    # the builder's own end after its attempts to replace the held book, had
+    # the interrupt not come in time
+    expect(WRITE_FAILED not in text and not last[0].endswith(" exit 1"),
+           "the build gave up by itself, not ended by the interrupt:\n" + text)
     folder_left_alone(folder)
     return last[0]
 
