@@ -334,12 +334,12 @@ test-windows-integration: build windows
 # the defaults make the data of the shipped weights. make tune fits the
 # weights to that file (ketril_tune, tools/tune.cpp) and writes
 # src/eval/strong_weights.h.
-TUNE_WORKERS ?= 5
-TUNE_NODES   ?= 4000
-TUNE_GAMES   ?= 22000
+TUNE_WORKERS ?= 4
+TUNE_NODES   ?= 20000
+TUNE_GAMES   ?= 8919
 TUNE_MINUTES ?= 0
-TUNE_SEED    ?= 2
-TUNE_SEARCH  ?= strong
+TUNE_SEED    ?= 1
+TUNE_SEARCH  ?= design
 TUNE_DIR     ?= $(BUILD_DIR)/tune
 TUNE_DATA    ?= $(TUNE_DIR)/positions.txt
 TUNE_ARGS    ?=

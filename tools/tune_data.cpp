@@ -12,15 +12,12 @@
 // best one by a quiescence look), so that no two games are alike; from there
 // the engine plays both sides, each move searched to `nodes` nodes.
 //
-// Positions are taken when the game has moved on from its opening: not
-// among the opening's or the random moves' plies nor the four after them.
-// At each later ply the position is brought to rest first: when the
-// quiescence search's value differs from the static one, the capture or
-// promotion it would play is made, and so on (at most six moves), until a
-// position whose quiescence value equals its static value is reached. That
-// quiet position is written unless the line ran into a check, or down to the
-// endgame tables' men (four), or it was written before in the same game.
-// The result is known when the
+// Positions are written when they are quiet and the game has moved on from
+// its opening: not among the opening's or the random moves' plies nor the
+// four after them, the side to move not in check, the search's move neither
+// a capture nor a promotion, the quiescence search's value equal to the
+// static one (no capture or promotion it would play), and more men on the
+// board than the endgame tables hold (four). The result is known when the
 // game ends (mate, stalemate, the fifty-move rule, threefold repetition, a
 // dead position), or by adjudication: a side whose score stayed above 1000
 // for the last six plies (both engines agree) wins; 400 plies, or 16 plies
@@ -36,7 +33,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "eval/eval.h"
@@ -73,7 +69,6 @@ constexpr int random_plies_span = 3;       // 2, 3 or 4 random plies
 constexpr int random_margin = 60;          // centipawns a random move may give away
 constexpr int plies_after_opening = 4;     // plies not written after the random ones
 constexpr int table_men_limit = 4;         // positions of this many men are the tables'
-constexpr int resolve_plies = 6;           // captures followed to a quiet position
 constexpr int adjudicate_win_score = 1000; // kept for six plies: a win
 constexpr int adjudicate_win_plies = 6;
 constexpr int adjudicate_draw_from = 100; // ply from which a quiet balance is a draw
@@ -216,53 +211,6 @@ bool play_random_move(Random &random) {
     return true;
 }
 
-// Makes and takes back one move of a list, restoring what take_back leaves
-// to the caller (the key, the en-passant square) and the fifty-move count,
-// whose saved copy the quiescence searches in between may overwrite.
-struct MadeMove {
-    MoveList list;
-    HashKey key;
-    int ep;
-    int fifty;
-    explicit MadeMove(const Move &move) : key(position_key), ep(ep_square), fifty(fifty_count) {
-        list[0] = move;
-        make_move(list, 0);
-    }
-    ~MadeMove() {
-        unmake_move(list, 0);
-        position_key = key;
-        ep_square = ep;
-        fifty_count = fifty;
-    }
-};
-
-// The quiet position the quiescence search's line leads to: the position
-// itself when its quiescence value equals its static value, else the one
-// after the capture or promotion the quiescence search would play, followed
-// the same way for at most `plies` more moves. Empty when that line runs
-// into a check, the endgame tables' men or the end of its length.
-std::string quiet_leaf(int plies) {
-    if (in_check() || men_on_board() <= table_men_limit) return {};
-    const int value = quiescence_value();
-    if (value == evaluate()) return fen_of_position();
-    if (plies == 0) return {};
-    MoveList legal;
-    const int n = legal_moves(legal);
-    int best = -mate_value - 1, best_index = -1;
-    for (int i = 0; i < n; ++i) {
-        if (legal[i].captured == empty && legal[i].promoted == 0) continue;
-        const MadeMove made(legal[i]);
-        const int v = -quiescence_value();
-        if (v > best) {
-            best = v;
-            best_index = i;
-        }
-    }
-    if (best_index < 0) return {};
-    const MadeMove made(legal[best_index]);
-    return quiet_leaf(plies - 1);
-}
-
 // The result for white of a game that root_search ended, or -1 while it
 // goes on.
 double result_of(int result) {
@@ -295,7 +243,6 @@ int play_game(long g, const Options &options, const std::vector<std::string> &op
 
     clear_hash_table();
     std::vector<std::string> written;
-    std::unordered_set<std::string> seen; // placement, side and rights of the positions written
     int win_streak = 0, win_sign = 0, draw_streak = 0;
     double result = -1;
     for (int game_ply = 0;; ++game_ply) {
@@ -304,8 +251,10 @@ int play_game(long g, const Options &options, const std::vector<std::string> &op
             break;
         }
         game_result = result_none;
-        std::string leaf;
-        if (history_count >= first_written) leaf = quiet_leaf(resolve_plies);
+        const int static_value = evaluate();
+        const bool quiet_candidate = history_count >= first_written && !in_check() &&
+                                     men_on_board() > table_men_limit &&
+                                     quiescence_value() == static_value;
         const Move move = search_fixed_nodes(options.nodes);
         if (move.from == 0 || game_result != result_none) {
             result = result_of(game_result);
@@ -313,8 +262,8 @@ int play_game(long g, const Options &options, const std::vector<std::string> &op
             if (move.from == 0) break;
         }
         const int score = last_think_score; // for the side to move
-        if (!leaf.empty() && seen.insert(leaf.substr(0, leaf.find(" - "))).second)
-            written.push_back(leaf);
+        if (quiet_candidate && move.captured == empty && move.promoted == 0)
+            written.push_back(fen_of_position());
         make_game_move(move);
         if (result >= 0) break; // the move mated
         // adjudication, on the score for white
