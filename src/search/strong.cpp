@@ -1,8 +1,9 @@
 // The strong search: principal-variation search with aspiration windows, a
 // transposition table of its own layout, null-move pruning, reverse
 // futility, razoring, futility and late-move pruning, late-move reductions,
-// check extensions, mate-distance pruning, internal iterative reduction and
-// a quiescence search that drops losing captures by static exchange.
+// check and singular extensions, mate-distance pruning, internal iterative
+// reduction and a quiescence search that drops losing captures by static
+// exchange.
 // Moves are ordered by the table's move, good captures (victim value and
 // capture history), killers, the counter-move, history and continuation
 // history, and the losing captures last.
@@ -98,6 +99,12 @@ namespace {
 constexpr int infinite_score = mate_value;
 constexpr int root_drop_margin_strong = 40; // centipawns a new best root move may fall
 constexpr int history_max = 16384;
+// The singular extension: from this depth on, with a stored lower bound at
+// most this much shallower; the bar is the stored score less the margin per
+// ply of depth.
+constexpr int singular_min_depth = 8;
+constexpr int singular_tt_depth_slack = 3;
+constexpr int singular_margin = 2;
 
 // What the search remembers of each ply of the current line.
 struct PlyState {
@@ -618,6 +625,12 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
     const int lmp_limit = (3 + depth * depth) / (improving ? 1 : 2);
     const int16_t *node_c1 = continuation_of(1);
     const int16_t *node_c2 = continuation_of(2);
+    // the table's move may be singular: a lower bound, deep enough, not a mate
+    const bool singular_candidate =
+        strong_uses(method_singular) && excluded.from == 0 && depth >= singular_min_depth &&
+        hash_move.from != 0 && (tt.bound & strong_bound_lower) != 0 &&
+        tt.depth >= depth - singular_tt_depth_slack && std::abs(tt.score) < mate_threshold &&
+        repetition != seen_before_root && ply < 2 * iteration_depth + 8;
 
     Picker picker;
     start_picker(picker, scores, taken, count);
@@ -662,6 +675,25 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
         if (prune_unless_check && move.castle == castle_none && !full_check_test &&
             !quiet_move_will_check(move))
             continue;
+
+        // Singular extension: the other moves, searched at half the depth
+        // against a bar a little below the table move's stored score, all
+        // fail low, so the line stands on this one move: it gets a ply more.
+        // (Neither a cut when they beat beta as well nor a shallower search
+        // of the table move when they do not fail low: both leave a short
+        // mate to a half-depth search that reverse futility cuts short, and
+        // the mate comes out many plies late.)
+        int singular_extension = 0;
+        if (singular_candidate && same_move(move, hash_move)) {
+            const int singular_beta = tt.score - singular_margin * depth;
+            stack[ply].excluded = move;
+            const int singular_score =
+                node(singular_beta - 1, singular_beta, (depth - 1) / 2, in_check, cut_node);
+            stack[ply].excluded = no_move;
+            if (stop_search) return 0;
+            if (singular_score < singular_beta) singular_extension = 1;
+        }
+
         const int piece = board[move.from];
         const int history = quiet ? quiet_score(move, piece, node_c1, node_c2) : 0;
         make_move(list, i);
@@ -690,8 +722,10 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
         stack[ply - 1].null_played = false;
         stack[ply].excluded = no_move;
 
-        int extension = 0;
-        if (check && strong_uses(method_checkext) && ply < 2 * iteration_depth + 8) extension = 1;
+        int extension = singular_extension;
+        if (extension == 0 && check && strong_uses(method_checkext) &&
+            ply < 2 * iteration_depth + 8)
+            extension = 1;
         const int new_depth = depth - 1 + extension;
 
         int score = 0;
