@@ -297,3 +297,57 @@ int is_legal_after(MoveList list, int i, bool was_in_check) {
     assert(legal == is_legal_move(list, i));
     return legal;
 }
+
+bool quiet_move_will_check(const Move &move) {
+    assert(move.captured == empty && move.promoted == 0 && move.castle == castle_none);
+    // before the move: the mover is the side to move, the king the other's
+    const int king = side_to_move ? black_king_square : white_king_square;
+    const int mover = side_to_move;
+    const int from = move.from;
+    const int to = move.to;
+    const int piece = board[from];
+    if (piece == white_pawn) {
+        if (king == to + 11 || king == to + 13) return true;
+    } else if (piece == black_pawn) {
+        if (king == to - 11 || king == to - 13) return true;
+    } else if (piece != white_king && piece != black_king) {
+        // the piece's own line from its new square to the king, over empty
+        // squares (the one it leaves counts as empty)
+        const int step = line_table.steps[to][king];
+        const uint8_t kind = line_table.kinds[to][king];
+        const bool its_kind = piece == white_queen || piece == black_queen
+                                  ? kind == orthogonal_line || kind == diagonal_line
+                              : piece == white_rook || piece == black_rook ? kind == orthogonal_line
+                              : piece == white_bishop || piece == black_bishop
+                                  ? kind == diagonal_line
+                                  : kind == leap_line;
+        if (step != 0 && its_kind) {
+            int t = to + step;
+            while (t != king && (board[t] == empty || t == from))
+                t += step;
+            if (t == king) return true;
+        }
+    }
+    // the line from the king through the square left: the first piece on it,
+    // the square left empty and the square reached taken
+    const int step = line_table.steps[king][from];
+    if (step == 0) return false;
+    int t = king + step;
+    while (t != to && (board[t] == empty || t == from))
+        t += step;
+    if (t == to) return false;
+    const int code = board[t];
+    if (code == off_board || (code & 1) != (mover & 1)) return false;
+    switch (step < 0 ? -step : step) {
+    case 1:
+    case 12:
+        return code == white_rook || code == black_rook || code == white_queen ||
+               code == black_queen;
+    case 11:
+    case 13:
+        return code == white_bishop || code == black_bishop || code == white_queen ||
+               code == black_queen;
+    default:
+        return code == white_knight || code == black_knight;
+    }
+}

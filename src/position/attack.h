@@ -35,3 +35,8 @@ uint64_t pinned_pieces(int colour);
 // moved piece (or the piece a pawn became) and the line it left can attack
 // the king then. Same answer as the full test with is_attacked.
 bool move_gives_check(const Move &move);
+// Whether a quiet move (no capture, promotion or castling) of the side to
+// move, not yet made, would give check: the moved piece from its new square,
+// or a line of the mover's uncovered through the square it leaves. For a
+// move that turns out legal, the same answer as move_gives_check after it.
+bool quiet_move_will_check(const Move &move);

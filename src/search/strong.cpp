@@ -634,8 +634,7 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
         }
         const bool killer_or_counter = scores[i] >= order_counter && scores[i] < order_good_capture;
         // Pruning at low depth, once a move keeps the side from being mated.
-        // A quiet move is pruned only when it does not give check, which
-        // shows once it is made.
+        // A quiet move is pruned only when it does not give check.
         bool prune_unless_check = quiet && skip_quiets && !killer_or_counter;
         if (best > -mate_threshold && has_pieces() && !prune_unless_check && !mate_window) {
             const int reduction = lmr_table[std::min(depth, 63)][std::min(move_count + 1, 63)];
@@ -658,6 +657,11 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
             }
         }
 
+        // a pruned quiet move is searched only for the check it gives, which
+        // shows on the board before it is made
+        if (prune_unless_check && move.castle == castle_none && !full_check_test &&
+            !quiet_move_will_check(move))
+            continue;
         const int piece = board[move.from];
         const int history = quiet ? quiet_score(move, piece, node_c1, node_c2) : 0;
         make_move(list, i);
@@ -1035,10 +1039,12 @@ void set_strong_limits(int soft, int hard) {
 
 void strong_allocate_time() {
     if (move_time > 0) {
-        // a fixed time per move: the search stops a little before it
+        // a fixed time per move is used to its end: iterations start while
+        // any of it is left (a stable move saves nothing: there is no clock
+        // to save it for), and the search stops a little before it
         const int hard =
             move_time > 2 * move_time_margin ? move_time - move_time_margin : move_time;
-        set_strong_limits(hard / 2, hard);
+        set_strong_limits(hard, hard);
         return;
     }
     const int increment = time_increment;
@@ -1069,7 +1075,8 @@ void strong_allocate_time() {
 
 bool strong_may_start_iteration() {
     const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
-    if (elapsed >= hard_limit / 2 && move_time == 0) return false;
+    if (move_time > 0) return elapsed < hard_limit;
+    if (elapsed >= hard_limit / 2) return false;
     double factor = 1.0;
     if (stable_iterations >= 6)
         factor = 0.5;

@@ -74,11 +74,13 @@ TEST_F(Tree, CapturesOnlyIsTheCaptureAndPromotionPartOfTheFullList) {
 
 // Every legal move of the tree: move_gives_check agrees with the full test
 // of the king of the side to move, and is_legal_after (told whether the
-// mover stood in check) with is_legal_move. The kinds of move counted below
+// mover stood in check) with is_legal_move; for a quiet move,
+// quiet_move_will_check, asked before the move is made, gives the same
+// answer. The kinds of move counted below
 // must all occur among the checks, so that every branch is compared.
 TEST_F(Tree, CheckGivenAndLegalityShortcutAgreeWithTheFullTests) {
     int64_t legal_moves = 0, checks = 0, king_checks = 0, pawn_checks = 0, promotion_checks = 0,
-            ep_or_castle_checks = 0, uncovered_checks = 0;
+            ep_or_castle_checks = 0, uncovered_checks = 0, quiet_checks = 0;
     for (const PerftRow &row : rows) {
         ASSERT_TRUE(set_up_perft_row(row)) << row.moves;
         walk_tree(walk_depth, [&] {
@@ -94,6 +96,9 @@ TEST_F(Tree, CheckGivenAndLegalityShortcutAgreeWithTheFullTests) {
             for (int i = 0; i < count; ++i) {
                 const Move &move = list[i];
                 const int piece = board[move.from];
+                const bool plain_quiet =
+                    move.captured == empty && move.promoted == 0 && move.castle == castle_none;
+                const bool will_check = plain_quiet && quiet_move_will_check(move);
                 make_move(list, i);
                 const int legal = is_legal_move(list, i);
                 ASSERT_EQ(is_legal_after(list, i, in_check), legal)
@@ -104,6 +109,11 @@ TEST_F(Tree, CheckGivenAndLegalityShortcutAgreeWithTheFullTests) {
                     const bool check = is_attacked(king, mover) != 0;
                     ASSERT_EQ(move_gives_check(move), check)
                         << text_of(move) << " after " << row.moves;
+                    if (plain_quiet) {
+                        ASSERT_EQ(will_check, check)
+                            << "before " << text_of(move) << " after " << row.moves;
+                        quiet_checks += check;
+                    }
                     if (check) {
                         ++checks;
                         if (move.ep != 0 || move.castle != castle_none)
@@ -138,6 +148,7 @@ TEST_F(Tree, CheckGivenAndLegalityShortcutAgreeWithTheFullTests) {
     EXPECT_GT(promotion_checks, 0);
     EXPECT_GT(ep_or_castle_checks, 0);
     EXPECT_GT(uncovered_checks, 0);
+    EXPECT_GT(quiet_checks, 0);
     std::printf("%lld legal moves, %lld checks: %lld by a king move, %lld by a pawn, %lld by a "
                 "promotion, %lld castling or en passant, %lld uncovered\n",
                 static_cast<long long>(legal_moves), static_cast<long long>(checks),
