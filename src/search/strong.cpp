@@ -1074,10 +1074,12 @@ void set_strong_limits(int soft, int hard) {
 
 void strong_allocate_time() {
     if (move_time > 0) {
-        // a fixed time per move: the search stops a little before it
+        // a fixed time per move is used to its end: iterations start while
+        // any of it is left (a stable move saves nothing: there is no clock
+        // to save it for), and the search stops a little before it
         const int hard =
             move_time > 2 * move_time_margin ? move_time - move_time_margin : move_time;
-        set_strong_limits(hard / 2, hard);
+        set_strong_limits(hard, hard);
         return;
     }
     const int increment = time_increment;
@@ -1108,7 +1110,8 @@ void strong_allocate_time() {
 
 bool strong_may_start_iteration() {
     const int64_t elapsed = elapsed_centiseconds(start_time, get_wall_time());
-    if (elapsed >= hard_limit / 2 && move_time == 0) return false;
+    if (move_time > 0) return elapsed < hard_limit;
+    if (elapsed >= hard_limit / 2) return false;
     double factor = 1.0;
     if (stable_iterations >= 6)
         factor = 0.5;
