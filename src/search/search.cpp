@@ -43,6 +43,14 @@ Move root_iteration(int depth) {
     claim_hash_table(false);
     return root_search(depth);
 }
+
+// Whether the strong search, at a mate score, has searched well past the
+// mate's distance: its first mate scores may come from its table, with a
+// line that does not yet reach the mate, so it goes on until then.
+bool strong_mate_settled() {
+    if (std::abs(root_score) < mate_threshold) return false;
+    return iteration_depth >= mate_value - std::abs(root_score) + 8;
+}
 } // namespace
 
 // An iteration that counts: its score becomes the previous one, its line is
@@ -117,9 +125,7 @@ Move iterate(int max_depth, bool timed) {
             // a game over at the root: nothing deeper to find
             if (move.from == 0) break;
             // a mate, searched well past its distance
-            const int distance = mate_value - std::abs(root_score);
-            if (timed && std::abs(root_score) >= mate_threshold && iteration_depth >= distance + 8)
-                break;
+            if (timed && strong_mate_settled()) break;
         }
         if (stop_search && strong) break;
     }
@@ -324,8 +330,11 @@ bool continue_open_search() {
         }
         accept_iteration();
         reset_killer_scores();
-        // a mate, once its line has been shown, is as deep as it goes
-        if (std::abs(root_score) >= mate_threshold && iteration_depth >= first_posted_iteration) {
+        // a mate, once its line has been shown, is as deep as it goes (the
+        // strong search's once it has searched well past it)
+        if (search_choice == search_strong ? strong_mate_settled()
+                                           : std::abs(root_score) >= mate_threshold &&
+                                                 iteration_depth >= first_posted_iteration) {
             open_finished = true;
             break;
         }

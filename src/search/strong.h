@@ -82,7 +82,7 @@ Move strong_root_iteration(int depth);
 // Time: a soft limit, after which no further iteration starts (stretched
 // while the best move changes or the score falls, shrunk while it stays),
 // and a hard limit, at which the search stops (time_for_move, the clock
-// check's).
+// check's). A fixed time per move ("st") has both at its end, less a margin.
 void strong_allocate_time();
 // Sets both limits directly, in centiseconds (a hint's short search).
 void set_strong_limits(int soft, int hard);

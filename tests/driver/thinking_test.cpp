@@ -135,28 +135,41 @@ TEST_F(OpenSearchTest, FinishedGamesAreAnalysedToNothing) {
     }
 }
 
+// The design's search stops once the mate's line is shown; the strong
+// search, whose first mate scores may come from its table with a line that
+// does not reach the mate, once it has searched 8 plies past the mate.
 TEST_F(OpenSearchTest, AMateFoundEndsTheDeepeningOnceShown) {
-    ASSERT_TRUE(set_position("6k1/5ppp/8/8/8/8/8/R5K1", white));
-    post_thinking = true;
-    xboard_mode = true;
-    bool finished = false;
-    start_open_search();
-    const std::string out = capture_stdout([&] { finished = continue_open_search(); });
-    EXPECT_TRUE(finished);
-    const std::vector<std::string> lines = lines_of(out);
-    ASSERT_FALSE(lines.empty()) << out;
-    int depth = 0, score = 0;
-    long centiseconds = 0, nodes = 0;
-    char pv[16] = "";
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "%d %d %ld %ld %15s", &depth, &score, &centiseconds,
-                          &nodes, pv),
-              5)
-        << out;
-    EXPECT_EQ(depth, first_posted_iteration);
-    EXPECT_EQ(score, mate_value - 2);
-    EXPECT_STREQ(pv, "a1a8");
-    EXPECT_EQ(open_search_status().depth, first_posted_iteration);
-    EXPECT_EQ(game_result, result_none);
+    struct Case {
+        int search;
+        int last_depth;
+    };
+    const Case cases[] = {{search_design, first_posted_iteration}, {search_strong, 2 + 8}};
+    for (const Case &c : cases) {
+        new_game();
+        ASSERT_TRUE(set_position("6k1/5ppp/8/8/8/8/8/R5K1", white));
+        search_choice = c.search;
+        post_thinking = true;
+        xboard_mode = true;
+        bool finished = false;
+        start_open_search();
+        const std::string out = capture_stdout([&] { finished = continue_open_search(); });
+        search_choice = search_design;
+        EXPECT_TRUE(finished) << c.search;
+        const std::vector<std::string> lines = lines_of(out);
+        ASSERT_FALSE(lines.empty()) << out;
+        int depth = 0, score = 0;
+        long centiseconds = 0, nodes = 0;
+        char pv[16] = "";
+        ASSERT_EQ(std::sscanf(lines.back().c_str(), "%d %d %ld %ld %15s", &depth, &score,
+                              &centiseconds, &nodes, pv),
+                  5)
+            << out;
+        EXPECT_EQ(depth, c.last_depth) << out;
+        EXPECT_EQ(score, mate_value - 2) << out;
+        EXPECT_STREQ(pv, "a1a8") << out;
+        EXPECT_EQ(open_search_status().depth, c.last_depth) << out;
+        EXPECT_EQ(game_result, result_none);
+    }
 }
 
 TEST_F(EngineTest, AnalyzeExitAndTheStatusRequest) {

@@ -7,6 +7,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/platform.h"
 #include "position/fen.h"
 #include "position/position.h"
+#include "position/san.h"
 #include "support/moves.h"
 #include "support/process.h"
 #include "support/referee.h"
@@ -63,12 +66,20 @@ bool read_thinking(const std::string &line, Thinking *t) {
     return true;
 }
 
-// A strong KetrilNR in a folder of its own, handshaken.
+// A strong KetrilNR in a folder of its own, handshaken; with_book builds the
+// book of the shipped games there first.
 class StrongEngine {
   public:
-    StrongEngine() {
+    explicit StrongEngine(bool with_book = false) {
         signal(SIGPIPE, SIG_IGN);
         directory_ = make_temp_directory();
+        if (with_book) {
+            ProcessOptions build;
+            build.arguments = {"-mbook", std::string(KETRIL_SOURCE_DIR) + "/data/selfplay.pgn"};
+            build.working_directory = directory_;
+            build.timeout_ms = 120000;
+            if (run_ketril(build).exit_code != 0) return;
+        }
         std::string fault;
         started_ = start_engine(&engine_, {ketril_program(), "-search", "strong"}, directory_,
                                 directory_ + "/stderr.txt") &&
@@ -250,6 +261,9 @@ TEST(CliStrongSession, AnalysisFollowsMovesTakeBacksAndSetUps) {
         {"undo\n", {"e2e4"}, ""},
         {"setboard 4k3/8/8/3p4/4P3/8/8/4K3 b - - 0 1\n", {}, "4k3/8/8/3p4/4P3/8/8/4K3 b - - 0 1"},
         {"new\n", {}, ""},
+        // the board set up piece by piece: kings off their home squares, so
+        // no castling
+        {"edit\n#\nKd1\nRa2\nPb2\nc\nKd8\nPb7\n.\n", {}, "3k4/1p6/8/8/8/8/RP6/3K4 w - - 0 1"},
     };
     int ping = 0;
     for (const Stage &stage : stages) {
@@ -287,24 +301,160 @@ TEST(CliStrongSession, AnalysisFollowsMovesTakeBacksAndSetUps) {
     EXPECT_EQ(engine.transcript().find("Illegal move"), std::string::npos);
 }
 
-TEST(CliStrongSession, AtTheConsoleItAnswersAMoveWithThinking) {
-    ProcessOptions options;
-    options.arguments = {"-search", "strong"};
-    // A depth limit, not a clock: the lines it posts must not depend on how
-    // fast a loaded machine (or Wine) runs the think.
-    options.input = "st 30\nsd 8\ne2e4\n";
-    options.steps = {{3000, "quit\n"}};
-    options.working_directory = make_temp_directory();
-    const ProcessResult result = run_ketril(options);
-    remove_directory_tree(options.working_directory);
-    EXPECT_EQ(result.exit_code, 0);
-    // the console's thinking lines ("depth score-in-pawns line") and then
-    // the reply on a line of its own before the diagram
+// The lines of a "bk" answer ("\t<SAN> <share>%"), checked against the
+// game's position: legal moves, the shares about 100 together.
+std::vector<std::string> book_moves(const std::vector<std::string> &lines, const Game &game) {
+    std::vector<std::string> moves;
+    int total = 0;
+    for (const std::string &line : lines) {
+        if (line.empty() || line[0] != '\t') continue;
+        char san[32];
+        int share = 0;
+        EXPECT_EQ(std::sscanf(line.c_str(), "\t%31s %d%%", san, &share), 2) << line;
+        game.set_up();
+        const Move move = parse_san(san);
+        EXPECT_NE(move.from, 0) << line;
+        if (move.from != 0) moves.push_back(text_of(move));
+        total += share;
+    }
+    EXPECT_FALSE(moves.empty());
+    EXPECT_GE(total, 95);
+    EXPECT_LE(total, 105);
+    return moves;
+}
+
+bool has_line(const std::vector<std::string> &lines, const std::string &wanted) {
+    for (const std::string &line : lines)
+        if (line == wanted) return true;
+    return false;
+}
+
+// What a person at XBoard asks besides moves: the book ("bk"), draw offers
+// (taken from half a pawn behind by the engine's own last search, also while
+// it ponders), positions set up with "edit" (one refused), the game's end at
+// and after the engine's move, and a fixed time per move used to its end.
+TEST(CliStrongSession, BookDrawOffersEditResultsAndAFixedTime) {
+    StrongEngine engine(true);
+    ASSERT_TRUE(engine.started());
     Game game;
+
+    // the book of the start position and after 1. e4; the engine's book
+    // move is one that "bk" listed, and a draw offer finds no search to go by
+    engine.send("new\nforce\npost\nbk\nping 1\n");
+    std::vector<std::string> lines = engine.until("pong 1", 5000);
+    ASSERT_FALSE(lines.empty()) << engine.transcript();
+    book_moves(lines, game);
+    engine.send("e2e4\nbk\nping 2\n");
     game.moves = {"e2e4"};
-    std::istringstream in(result.out);
+    lines = engine.until("pong 2", 5000);
+    ASSERT_FALSE(lines.empty()) << engine.transcript();
+    const std::vector<std::string> listed = book_moves(lines, game);
+    engine.send("go\n");
+    lines = engine.until("move ", 5000);
+    ASSERT_FALSE(lines.empty()) << engine.transcript();
+    EXPECT_TRUE(has_line(lines, "0 0 0 0 (Book move)")) << engine.transcript();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), move_of(lines)), listed.end())
+        << move_of(lines);
+    engine.send("draw\nping 3\n");
+    lines = engine.until("pong 3", 5000);
+    EXPECT_FALSE(has_line(lines, "offer draw")) << engine.transcript();
+
+    // draw offers after a search to 6 plies, pondering: "offer draw" comes
+    // exactly when the score of the engine's last think is -50 or less
+    struct Offer {
+        const char *fen;
+        bool taken;
+    };
+    const Offer offers[] = {
+        {"4k3/8/8/8/8/8/8/RQ2K3 b - - 0 1", true},    // a queen and a rook down
+        {"4k3/8/8/8/8/8/8/RQ2K3 w - - 0 1", false},   // a queen and a rook up
+        {"4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1", false}, // level
+    };
+    int ping = 3;
+    for (const Offer &offer : offers) {
+        quiet(&engine, ++ping);
+        engine.send(std::string("hard\nsetboard ") + offer.fen + "\nsd 6\ngo\n");
+        game.fen = offer.fen;
+        game.moves.clear();
+        lines = engine.until("move ", 10000);
+        ASSERT_FALSE(lines.empty()) << offer.fen << "\n" << engine.transcript();
+        const Thinking last = check_thinking(lines, game);
+        EXPECT_EQ(last.depth, 6) << offer.fen;
+        EXPECT_EQ(last.score <= -50, offer.taken) << offer.fen << " " << last.score;
+        EXPECT_TRUE(game.legal({move_of(lines)})) << offer.fen;
+        engine.send("draw\nping " + std::to_string(++ping) + "\n");
+        lines = engine.until("pong " + std::to_string(ping), 5000);
+        ASSERT_FALSE(lines.empty()) << offer.fen;
+        EXPECT_EQ(has_line(lines, "offer draw"), offer.taken) << offer.fen;
+    }
+
+    // "edit" in force mode, black to move: a board with two black kings is
+    // refused and nothing is played on it; the next edit plays
+    quiet(&engine, ++ping);
+    engine.send("new\nforce\nsd 30\ne2e4\nedit\nc\nKd8\n.\ngo\nping " + std::to_string(++ping) +
+                "\n");
+    lines = engine.until("pong " + std::to_string(ping), 5000);
+    ASSERT_FALSE(lines.empty()) << engine.transcript();
+    EXPECT_TRUE(has_line(lines, "tellusererror Illegal position: two black kings"))
+        << engine.transcript();
+    EXPECT_EQ(move_of(lines), "");
+    engine.send("force\nedit\n#\nKd1\nRa2\nPb2\nc\nKd8\nPb7\n.\nst 1\ngo\n");
+    game.fen = "3k4/1p6/8/8/8/8/RP6/3K4 b - - 0 1";
+    game.moves.clear();
+    lines = engine.until("move ", 10000);
+    ASSERT_TRUE(game.legal({move_of(lines)})) << engine.transcript();
+    EXPECT_GE(check_thinking(lines, game).depth, 6);
+
+    // the game's end at the engine's turn: a stalemate before it moves, a
+    // mate and the last material taken by its move
+    struct End {
+        const char *fen;
+        const char *move; // "" for none
+        const char *result;
+    };
+    const End ends[] = {
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "", "1/2-1/2 {Stalemate}"},
+        {"3k4/8/3K4/8/5R2/8/8/8 w - - 0 1", "move f4f8", "1-0 {White Mates}"},
+        {"k7/8/8/8/8/8/3p4/4K3 w - - 0 1", "move e1d2", "1/2-1/2 {Insufficient material}"},
+    };
+    for (const End &end : ends) {
+        quiet(&engine, ++ping);
+        engine.send(std::string("setboard ") + end.fen + "\ngo\n");
+        lines = engine.until(end.result, 10000);
+        ASSERT_FALSE(lines.empty()) << end.fen << "\n" << engine.transcript();
+        EXPECT_EQ(lines.size() >= 2 ? lines[lines.size() - 2].rfind("move ", 0) == 0 : false,
+                  end.move[0] != '\0')
+            << end.fen;
+        if (end.move[0] != '\0') {
+            EXPECT_EQ(lines[lines.size() - 2], end.move) << end.fen;
+        }
+    }
+
+    // a fixed time per move: two seconds, all of them (but the margin)
+    // thought, never the doubled allotment
+    quiet(&engine, ++ping);
+    engine.send("setboard r1bqkb1r/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/R1BQKB1R w KQkq - 0 4\nst 2\n");
+    const long sent = millisecond_clock();
+    engine.send("go\n");
+    lines = engine.until("move ", 10000);
+    const long taken = millisecond_clock() - sent;
+    game.fen = "r1bqkb1r/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/R1BQKB1R w KQkq - 0 4";
+    game.moves.clear();
+    ASSERT_TRUE(game.legal({move_of(lines)})) << engine.transcript();
+    check_thinking(lines, game);
+    EXPECT_GE(taken, 1700);
+    EXPECT_LT(taken, 6000);
+    EXPECT_EQ(engine.transcript().find("Illegal move"), std::string::npos);
+    EXPECT_EQ(engine.transcript().find("Error"), std::string::npos);
+}
+
+// The console's thinking lines ("depth score-in-pawns line") in text, each
+// checked against the game, and then the reply on a line of its own before
+// the diagram; returns the reply and counts the lines.
+std::string console_reply(const std::string &text, const Game &game, int *lines) {
+    std::istringstream in(text);
     std::string line, reply;
-    int lines = 0;
+    *lines = 0;
     for (std::string previous; std::getline(in, line); previous = line) {
         int depth = 0;
         double pawns = 0;
@@ -315,12 +465,51 @@ TEST(CliStrongSession, AtTheConsoleItAnswersAMoveWithThinking) {
             for (std::string w; words >> w;)
                 pv.push_back(w);
             EXPECT_TRUE(game.legal(pv)) << line;
-            ++lines;
+            ++*lines;
         }
-        if (previous.empty() && line.size() == 4 && lines > 0 && reply.empty()) reply = line;
+        if (previous.empty() && line.size() == 4 && *lines > 0 && reply.empty()) reply = line;
     }
-    EXPECT_GE(lines, 5) << result.out;
-    EXPECT_TRUE(game.legal({reply})) << reply << "\n" << result.out;
+    return reply;
+}
+
+// At the console: a reply to the person's move, then a set-up position the
+// engine has lost, where it takes the draw offered after its move.
+TEST(CliStrongSession, AtTheConsoleItAnswersAMoveWithThinking) {
+    ProcessOptions options;
+    options.arguments = {"-search", "strong"};
+    // A depth limit, not a clock: the lines it posts must not depend on how
+    // fast a loaded machine (or Wine) runs the think.
+    options.input = "st 30\nsd 8\ne2e4\n";
+    // the engine has black: it moves at once in the position set up
+    options.steps = {{3000, "setboard 4k3/8/8/8/8/8/8/RQ2K3 b - - 0 1\n"}, {3000, "draw\nquit\n"}};
+    options.working_directory = make_temp_directory();
+    const ProcessResult result = run_ketril(options);
+    remove_directory_tree(options.working_directory);
+    EXPECT_EQ(result.exit_code, 0);
+    // what each line read produced, after its prompt: st, sd, e2e4,
+    // setboard, draw, quit
+    std::vector<std::string> parts;
+    const std::string prompt = "Ketril> ";
+    for (size_t at = result.out.find(prompt); at != std::string::npos;) {
+        const size_t next = result.out.find(prompt, at + prompt.size());
+        parts.push_back(result.out.substr(at + prompt.size(), next == std::string::npos
+                                                                  ? std::string::npos
+                                                                  : next - at - prompt.size()));
+        at = next;
+    }
+    ASSERT_EQ(parts.size(), 6u) << result.out;
+    Game game;
+    game.moves = {"e2e4"};
+    int lines = 0;
+    std::string reply = console_reply(parts[2], game, &lines);
+    EXPECT_GE(lines, 5) << parts[2];
+    EXPECT_TRUE(game.legal({reply})) << reply << "\n" << parts[2];
+    game.fen = "4k3/8/8/8/8/8/8/RQ2K3 b - - 0 1";
+    game.moves.clear();
+    reply = console_reply(parts[3], game, &lines);
+    EXPECT_GE(lines, 5) << parts[3];
+    EXPECT_TRUE(game.legal({reply})) << reply << "\n" << parts[3];
+    EXPECT_EQ(parts[4].rfind("offer draw\n", 0), 0u) << parts[4];
 }
 
 } // namespace
