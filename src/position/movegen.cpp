@@ -3,9 +3,10 @@
 // direction order; the search's move ordering keeps that order among equal
 // scores, so it matters.
 //
-// One generator serves both colours and both modes: the mover's colour and
-// whether quiet moves are wanted are template parameters, so that each of the
-// four combinations is compiled with its tests folded away.
+// One generator serves both colours and three modes (every move, captures
+// and promotions only, quiet moves only): the mover's colour and which kinds
+// of move are wanted are template parameters, so that each combination is
+// compiled with its tests folded away.
 #include "position/movegen.h"
 
 #include <bit>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "position/attack.h"
 #include "position/directions.h"
 #include "position/position.h"
 
@@ -102,7 +104,7 @@ constexpr LineSets line_sets = build_line_sets();
 // squares (when wanted), then a capture of the first enemy piece. The frame
 // stops every line. Without quiet moves the first piece of each line is
 // found at once, the nearest of the occupied squares the line crosses.
-template <bool white_mover, bool quiet, int direction_count>
+template <bool white_mover, bool quiet, bool noisy, int direction_count>
 inline void add_lines(Move *list, int &n, int from, const int (&directions)[direction_count],
                       int first_ray, uint64_t occupied) {
     if constexpr (!quiet) {
@@ -126,9 +128,11 @@ inline void add_lines(Move *list, int &n, int from, const int (&directions)[dire
                 push(list, n, quiet_move | static_cast<uint64_t>(to) << to_shift);
                 to += d;
             }
-            const int target = board[to];
-            if (is_enemy<white_mover>(target))
-                push(list, n, packed_move(0, from, to, target, 0, castle_none));
+            if constexpr (noisy) {
+                const int target = board[to];
+                if (is_enemy<white_mover>(target))
+                    push(list, n, packed_move(0, from, to, target, 0, castle_none));
+            }
         }
     }
 }
@@ -146,13 +150,14 @@ inline void add_promotions(Move *list, int &n, int from, int to, int captured) {
     push(list, n, move | packed_move(0, 0, 0, 0, bishop, 0));
 }
 
-template <bool white_mover, bool quiet> inline void add_king_moves(Move *list, int &n, int from) {
+template <bool white_mover, bool quiet, bool noisy>
+inline void add_king_moves(Move *list, int &n, int from) {
     for (int d : queen_directions) {
         const int to = from + d;
         const int target = board[to];
         if (target == empty) {
             if constexpr (quiet) push(list, n, packed_move(0, from, to, empty, 0, castle_none));
-        } else if (is_enemy<white_mover>(target)) {
+        } else if (noisy && is_enemy<white_mover>(target)) {
             push(list, n, packed_move(0, from, to, target, 0, castle_none));
         }
     }
@@ -178,7 +183,8 @@ template <bool white_mover, bool quiet> inline void add_king_moves(Move *list, i
 
 // A pawn of either colour: forward is +12 for white and -12 for black; the
 // captures come right then left as seen from white (+13, +11 / -13, -11).
-template <bool white_mover, bool quiet> inline void add_pawn_moves(Move *list, int &n, int from) {
+template <bool white_mover, bool quiet, bool noisy>
+inline void add_pawn_moves(Move *list, int &n, int from) {
     constexpr int forward = white_mover ? 12 : -12;
     constexpr int capture_a = white_mover ? 13 : -13;
     constexpr int capture_b = white_mover ? 11 : -11;
@@ -193,36 +199,39 @@ template <bool white_mover, bool quiet> inline void add_pawn_moves(Move *list, i
             board[from + 2 * forward] == empty)
             push(list, n, packed_move(0, from, from + 2 * forward, empty, 0, castle_none));
     }
-    // captures
-    constexpr int captures[2] = {capture_a, capture_b};
-    for (int d : captures) {
-        const int to = from + d;
-        const int target = board[to];
-        if (target != empty && is_enemy<white_mover>(target)) {
-            if (promoting)
-                add_promotions<white_mover>(list, n, from, to, target);
-            else
-                push(list, n, packed_move(0, from, to, target, 0, castle_none));
+    if constexpr (noisy) {
+        // captures
+        constexpr int captures[2] = {capture_a, capture_b};
+        for (int d : captures) {
+            const int to = from + d;
+            const int target = board[to];
+            if (target != empty && is_enemy<white_mover>(target)) {
+                if (promoting)
+                    add_promotions<white_mover>(list, n, from, to, target);
+                else
+                    push(list, n, packed_move(0, from, to, target, 0, castle_none));
+            }
         }
-    }
-    // en passant
-    if (ep_square != 0) {
-        if (ep_square == from + capture_a)
-            push(list, n, packed_move(1, from, ep_square, enemy_pawn, 0, castle_none));
-        if (ep_square == from + capture_b)
-            push(list, n, packed_move(1, from, ep_square, enemy_pawn, 0, castle_none));
+        // en passant
+        if (ep_square != 0) {
+            if (ep_square == from + capture_a)
+                push(list, n, packed_move(1, from, ep_square, enemy_pawn, 0, castle_none));
+            if (ep_square == from + capture_b)
+                push(list, n, packed_move(1, from, ep_square, enemy_pawn, 0, castle_none));
+        }
     }
     // single step; promotions count as captures-only moves too
     const int to = from + forward;
     if (board[to] == empty) {
-        if (promoting)
-            add_promotions<white_mover>(list, n, from, to, empty);
-        else if constexpr (quiet)
+        if (promoting) {
+            if constexpr (noisy) add_promotions<white_mover>(list, n, from, to, empty);
+        } else if constexpr (quiet) {
             push(list, n, packed_move(0, from, to, empty, 0, castle_none));
+        }
     }
 }
 
-template <bool white_mover, bool quiet> void generate(Move *list, int &n) {
+template <bool white_mover, bool quiet, bool noisy> void generate(Move *list, int &n) {
     constexpr int own = white_mover ? 1 : 0;
     // occupied squares, for the captures-only walk, from the piece sets
     // that make_move keeps (numbered as line_sets numbers them)
@@ -238,28 +247,31 @@ template <bool white_mover, bool quiet> void generate(Move *list, int &n) {
         switch (board[from]) {
         case white_pawn:
         case black_pawn:
-            add_pawn_moves<white_mover, quiet>(list, n, from);
+            add_pawn_moves<white_mover, quiet, noisy>(list, n, from);
             break;
         case white_knight:
         case black_knight:
-            add_lines<white_mover, quiet>(list, n, from, nightrider_directions, nightrider_rays,
-                                          occupied);
+            add_lines<white_mover, quiet, noisy>(list, n, from, nightrider_directions,
+                                                 nightrider_rays, occupied);
             break;
         case white_bishop:
         case black_bishop:
-            add_lines<white_mover, quiet>(list, n, from, bishop_directions, bishop_rays, occupied);
+            add_lines<white_mover, quiet, noisy>(list, n, from, bishop_directions, bishop_rays,
+                                                 occupied);
             break;
         case white_rook:
         case black_rook:
-            add_lines<white_mover, quiet>(list, n, from, rook_directions, rook_rays, occupied);
+            add_lines<white_mover, quiet, noisy>(list, n, from, rook_directions, rook_rays,
+                                                 occupied);
             break;
         case white_queen:
         case black_queen:
-            add_lines<white_mover, quiet>(list, n, from, queen_directions, queen_rays, occupied);
+            add_lines<white_mover, quiet, noisy>(list, n, from, queen_directions, queen_rays,
+                                                 occupied);
             break;
         case white_king:
         case black_king:
-            add_king_moves<white_mover, quiet>(list, n, from);
+            add_king_moves<white_mover, quiet, noisy>(list, n, from);
             break;
         default:
             break;
@@ -273,14 +285,108 @@ void generate_moves(MoveList list, int *count) {
     int n = *count;
     if (side_to_move != 0) {
         if (captures_only)
-            generate<true, false>(list, n);
+            generate<true, false, true>(list, n);
         else
-            generate<true, true>(list, n);
+            generate<true, true, true>(list, n);
     } else {
         if (captures_only)
-            generate<false, false>(list, n);
+            generate<false, false, true>(list, n);
         else
-            generate<false, true>(list, n);
+            generate<false, true, true>(list, n);
     }
     *count = n;
+}
+
+void generate_quiet_moves(MoveList list, int *count) {
+    int n = *count;
+    if (side_to_move != 0)
+        generate<true, true, false>(list, n);
+    else
+        generate<false, true, false>(list, n);
+    *count = n;
+}
+
+bool find_move(int from, int to, int promoted, Move *move) {
+    if (!is_playing_square(from) || !is_playing_square(to)) return false;
+    const int piece = board[from];
+    const bool white_mover = side_to_move != 0;
+    // the mover's piece on the from square; an empty or enemy to square
+    if (piece == empty || piece == off_board || ((piece & 1) != 0) != white_mover) return false;
+    const int target = board[to];
+    if (target != empty && (target == off_board || ((target & 1) != 0) == white_mover))
+        return false;
+    Move m = no_move;
+    m.from = static_cast<uint8_t>(from);
+    m.to = static_cast<uint8_t>(to);
+    m.captured = static_cast<uint8_t>(target);
+    m.castle = castle_none;
+    const int own = white_mover ? 0 : 1; // black codes are one above white's
+    if (piece == white_pawn || piece == black_pawn) {
+        const int forward = white_mover ? 12 : -12;
+        const bool promoting = static_cast<unsigned>(from - (white_mover ? a7 : a2)) < 8;
+        if (promoting ? promoted != white_queen + own && promoted != white_rook + own &&
+                            promoted != white_knight + own && promoted != white_bishop + own
+                      : promoted != 0)
+            return false;
+        m.promoted = static_cast<uint8_t>(promoted);
+        bool found = false;
+        if (to == from + forward) {
+            found = target == empty;
+        } else if (to == from + 2 * forward) {
+            found = static_cast<unsigned>(from - (white_mover ? a2 : a7)) < 8 &&
+                    board[from + forward] == empty && target == empty;
+        } else if (to == from + forward + 1 || to == from + forward - 1) {
+            if (target != empty) {
+                found = true;
+            } else if (ep_square != 0 && to == ep_square) {
+                // en passant (never on the promotion rank)
+                m.ep = 1;
+                m.captured = static_cast<uint8_t>(white_mover ? black_pawn : white_pawn);
+                found = true;
+            }
+        }
+        if (found) *move = m;
+        return found;
+    }
+    if (promoted != 0) return false;
+    const int step = line_step(from, to);
+    const int length = step < 0 ? -step : step;
+    if (piece == white_king || piece == black_king) {
+        if ((length == 1 || length == 11 || length == 12 || length == 13) && to == from + step) {
+            *move = m;
+            return true;
+        }
+        // castling, as the generator offers it: king and rook unmoved, the
+        // squares between empty (the search tests the king's path)
+        const int home = white_mover ? e1 : e8;
+        const int rook = white_mover ? white_rook : black_rook;
+        if (from != home || square_move_count[home] != 0 || target != empty) return false;
+        if (to == home + 2 && square_move_count[home + 3] == 0 && board[home + 3] == rook &&
+            board[home + 1] == empty) {
+            m.castle = static_cast<uint8_t>(white_mover ? castle_white_short : castle_black_short);
+        } else if (to == home - 2 && square_move_count[home - 4] == 0 && board[home - 4] == rook &&
+                   board[home - 1] == empty && board[home - 3] == empty) {
+            m.castle = static_cast<uint8_t>(white_mover ? castle_white_long : castle_black_long);
+        } else {
+            return false;
+        }
+        *move = m;
+        return true;
+    }
+    // a line piece: the line of its kind, empty up to the to square
+    if (step == 0) return false;
+    const bool orthogonal = length == 1 || length == 12;
+    const bool diagonal = length == 11 || length == 13;
+    const bool leap = !orthogonal && !diagonal;
+    const bool its_line = piece == white_queen || piece == black_queen     ? !leap
+                          : piece == white_rook || piece == black_rook     ? orthogonal
+                          : piece == white_bishop || piece == black_bishop ? diagonal
+                                                                           : leap;
+    if (!its_line) return false;
+    int t = from + step;
+    while (t != to && board[t] == empty)
+        t += step;
+    if (t != to) return false;
+    *move = m;
+    return true;
 }

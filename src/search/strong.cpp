@@ -1,8 +1,9 @@
 // The strong search: principal-variation search with aspiration windows, a
 // transposition table of its own layout, null-move pruning, reverse
 // futility, razoring, futility and late-move pruning, late-move reductions,
-// check extensions, mate-distance pruning, internal iterative reduction and
-// a quiescence search that drops losing captures by static exchange.
+// check and singular extensions, mate-distance pruning, internal iterative
+// reduction and a quiescence search that drops losing captures by static
+// exchange.
 // Moves are ordered by the table's move, good captures (victim value and
 // capture history), killers, the counter-move, history and continuation
 // history, and the losing captures last.
@@ -98,6 +99,12 @@ namespace {
 constexpr int infinite_score = mate_value;
 constexpr int root_drop_margin_strong = 40; // centipawns a new best root move may fall
 constexpr int history_max = 16384;
+// The singular extension: from this depth on, with a stored lower bound at
+// most this much shallower; the bar is the stored score less the margin per
+// ply of depth.
+constexpr int singular_min_depth = 8;
+constexpr int singular_tt_depth_slack = 3;
+constexpr int singular_margin = 2;
 
 // What the search remembers of each ply of the current line.
 struct PlyState {
@@ -178,15 +185,6 @@ inline bool is_quiet(const Move &move) {
     return move.captured == empty && move.promoted == 0;
 }
 
-// Ordering scores: the table's move first, good captures, killers, the
-// counter-move, quiet moves by history, losing captures last.
-constexpr int order_hash = 1 << 30;
-constexpr int order_good_capture = 1 << 28;
-constexpr int order_killer1 = (1 << 27) + 2;
-constexpr int order_killer2 = (1 << 27) + 1;
-constexpr int order_counter = 1 << 27;
-constexpr int order_bad_capture = -(1 << 28);
-
 // The victim's value first, the capture history within it.
 inline int capture_score(const Move &move) {
     const int victim = move.captured == empty ? 0 : see_value(move.captured);
@@ -199,107 +197,171 @@ inline int capture_score(const Move &move) {
     return score;
 }
 
-void score_moves(const Move *list, int *scores, int count, const Move &hash_move, bool captures) {
-    const Move counter = [] {
-        const int at = ply - 1;
-        if (!strong_uses(method_counter) || at < 1 || stack[at].null_played ||
-            stack[at].moved_piece == 0)
-            return no_move;
-        return counter_moves[stack[at].moved_piece][stack[at].moved_to];
-    }();
-    const int16_t *c1 = continuation_of(1);
-    const int16_t *c2 = continuation_of(2);
-    const Move k1 = stack[ply].killers[0];
-    const Move k2 = stack[ply].killers[1];
-    for (int i = 0; i < count; ++i) {
-        const Move &m = list[i];
-        if (hash_move.from != 0 && same_move(m, hash_move)) {
-            scores[i] = order_hash;
-        } else if (!is_quiet(m)) {
-            // the exchange is looked at when the move comes up
-            scores[i] = order_good_capture + capture_score(m);
-        } else if (captures) {
-            scores[i] = quiet_score(m, board[m.from], c1, c2);
-        } else if (same_move(m, k1)) {
-            scores[i] = order_killer1;
-        } else if (same_move(m, k2)) {
-            scores[i] = order_killer2;
-        } else if (counter.from != 0 && same_move(m, counter)) {
-            scores[i] = order_counter;
-        } else {
-            scores[i] = quiet_score(m, board[m.from], c1, c2);
-        }
-    }
-}
-
-// The moves of a node best first. The first few come from a scan for the
-// highest score; a node that has taken that many without a cut will most
-// likely take them all, so the rest are then put in order at once. A move's
-// score may be lowered and the move handed back (a losing capture, which
-// then comes after the quiet moves): it is put into the sorted rest.
-struct Picker {
-    int *scores;
-    bool *taken;
-    int count;
-    int handed; // moves handed out by the scan
-    int sorted; // moves in order[], 0 while scanning
-    int next;   // next index into order[]
-    int16_t order[max_moves];
+// The moves of a node, generated and scored a stage at a time, so that a
+// node that cuts off early never generates or scores the rest: the table's
+// move (checked against the position, no list needed), the captures and
+// promotions by victim and capture history, the killers and the
+// counter-move, the quiet moves by history, and last the captures that lose
+// material by exchange, which the capture stage puts aside.
+enum PickStage : int {
+    stage_hash,
+    stage_captures,
+    stage_killers,
+    stage_quiets,
+    stage_bad_captures,
+    stage_done
 };
-constexpr int scans_before_sort = 3;
+constexpr int max_bad_captures = 64;
 
-inline void start_picker(Picker &p, int *scores, bool *taken, int count) {
-    p.scores = scores;
-    p.taken = taken;
-    p.count = count;
-    p.handed = 0;
-    p.sorted = 0;
-    p.next = 0;
-}
+// The list holds every pseudo-legal move once, and besides them the table's
+// move and up to three killers a second time (each is generated again by its
+// stage, and left out there).
+constexpr int picker_capacity = max_moves + 4;
 
-inline int pick(Picker &p) {
-    if (p.handed < scans_before_sort) {
-        int best = -1;
-        int best_score = 0;
-        for (int i = 0; i < p.count; ++i)
-            if (!p.taken[i] && (best < 0 || p.scores[i] > best_score)) {
-                best = i;
-                best_score = p.scores[i];
-            }
-        if (best < 0) return -1;
-        p.taken[best] = true;
-        ++p.handed;
-        if (p.handed == scans_before_sort) {
-            // the rest in order, by an insertion sort (stable)
-            int n = 0;
-            for (int i = 0; i < p.count; ++i) {
-                if (p.taken[i]) continue;
-                const int score = p.scores[i];
-                int j = n++;
-                for (; j > 0 && p.scores[p.order[j - 1]] < score; --j)
-                    p.order[j] = p.order[j - 1];
-                p.order[j] = static_cast<int16_t>(i);
-            }
-            p.sorted = n;
-            p.next = 0;
-        }
-        return best;
+struct MovePicker {
+    Move list[picker_capacity];     // the moves of every stage, appended as generated
+    int scores[picker_capacity];    // ordering scores, by index into list
+    int16_t order[picker_capacity]; // the current stage's moves (indices into list), best first
+    int16_t bad[max_bad_captures];  // losing captures put aside, in the order they came
+    int count;                      // moves in list
+    int order_count;                // moves of the current stage
+    int next;                       // next index into order
+    int bad_count;
+    int stage;      // the stage moves come from now
+    int last_stage; // the stage of the move handed out last
+    bool quiets;    // quiet moves wanted (not in quiescence outside check)
+    bool killers;   // the killers and counter-move wanted
+    bool defer_bad; // losing captures put aside until the end
+    Move found[4];  // the table's move and the killers handed out, not handed out again
+    int found_count;
+    int quiet_first, quiet_end; // the quiet moves in list
+};
+
+// The current stage's moves in order of score, best first, the generator's
+// order kept among equal scores.
+inline void sort_stage(MovePicker &p) {
+    for (int k = 1; k < p.order_count; ++k) {
+        const int16_t i = p.order[k];
+        const int score = p.scores[i];
+        int j = k;
+        for (; j > 0 && p.scores[p.order[j - 1]] < score; --j)
+            p.order[j] = p.order[j - 1];
+        p.order[j] = i;
     }
-    if (p.next >= p.sorted) return -1;
-    const int i = p.order[p.next++];
-    p.taken[i] = true;
-    return i;
 }
 
-// Hands a taken move back with a lower score (below every score still to come).
-inline void hand_back(Picker &p, int i) {
-    p.taken[i] = false;
-    if (p.handed < scans_before_sort) return;
-    // sorted already: it goes where its score belongs among the rest
-    int j = p.sorted++;
-    for (; j > p.next && p.scores[p.order[j - 1]] < p.scores[i]; --j)
-        p.order[j] = p.order[j - 1];
-    p.order[j] = static_cast<int16_t>(i);
+inline bool already_found(const MovePicker &p, const Move &m) {
+    for (int k = 0; k < p.found_count; ++k)
+        if (same_move(p.found[k], m)) return true;
+    return false;
+}
+
+// Appends a remembered move (from, to, promotion) when the position has it
+// and it is of the kind wanted, and not handed out already.
+inline void add_remembered(MovePicker &p, const Move &m, bool quiet_only) {
+    if (m.from == 0 || already_found(p, m)) return;
+    Move full;
+    if (!find_move(m.from, m.to, m.promoted, &full)) return;
+    if (quiet_only ? !is_quiet(full) : !p.quiets && is_quiet(full)) return;
+    p.list[p.count] = full;
+    p.found[p.found_count++] = full;
+    p.order[p.order_count++] = static_cast<int16_t>(p.count++);
+}
+
+void enter_stage(MovePicker &p, int stage) {
+    p.stage = stage;
+    p.order_count = 0;
+    p.next = 0;
+    switch (stage) {
+    case stage_captures: {
+        const int first = p.count;
+        captures_only = true;
+        generate_moves(p.list, &p.count);
+        captures_only = false;
+        for (int i = first; i < p.count; ++i) {
+            if (already_found(p, p.list[i])) continue;
+            p.scores[i] = capture_score(p.list[i]);
+            p.order[p.order_count++] = static_cast<int16_t>(i);
+        }
+        sort_stage(p);
+        break;
+    }
+    case stage_killers:
+        if (!p.killers) break;
+        add_remembered(p, stack[ply].killers[0], true);
+        add_remembered(p, stack[ply].killers[1], true);
+        if (strong_uses(method_counter) && ply >= 2 && !stack[ply - 1].null_played &&
+            stack[ply - 1].moved_piece != 0)
+            add_remembered(p, counter_moves[stack[ply - 1].moved_piece][stack[ply - 1].moved_to],
+                           true);
+        break;
+    case stage_quiets: {
+        if (!p.quiets) break;
+        for (int i = p.quiet_first; i < p.quiet_end; ++i) {
+            if (p.found_count != 0 && already_found(p, p.list[i])) continue;
+            p.order[p.order_count++] = static_cast<int16_t>(i);
+        }
+        sort_stage(p);
+        break;
+    }
+    case stage_bad_captures:
+        for (int k = 0; k < p.bad_count; ++k)
+            p.order[p.order_count++] = p.bad[k];
+        sort_stage(p);
+        break;
+    default:
+        break;
+    }
+}
+
+// table_move: the table's move (from, to and promotion) or no_move.
+inline void start_picker(MovePicker &p, const Move &table_move, bool quiets, bool killers,
+                         bool defer_bad) {
+    p.count = 0;
+    p.bad_count = 0;
+    p.found_count = 0;
+    p.quiets = quiets;
+    p.killers = killers;
+    p.defer_bad = defer_bad;
+    p.stage = stage_hash;
+    p.last_stage = stage_hash;
+    p.order_count = 0;
+    p.next = 0;
+    add_remembered(p, table_move, false);
+    p.quiet_first = p.quiet_end = p.count;
+    if (quiets) {
+        // The quiet moves are scored by the histories as they stand when the
+        // node starts: scored after the first moves' subtrees have moved
+        // the histories, they order worse (a third more nodes to the same
+        // depth on the bench positions).
+        generate_quiet_moves(p.list, &p.count);
+        const int16_t *c1 = continuation_of(1);
+        const int16_t *c2 = continuation_of(2);
+        for (int i = p.quiet_first; i < p.count; ++i)
+            p.scores[i] = quiet_score(p.list[i], board[p.list[i].from], c1, c2);
+        p.quiet_end = p.count;
+    }
+}
+
+// The index into p.list of the next move, -1 when none is left.
+inline int next_move(MovePicker &p) {
+    for (;;) {
+        while (p.next < p.order_count) {
+            const int i = p.order[p.next++];
+            if (p.stage == stage_captures && p.defer_bad && p.bad_count < max_bad_captures &&
+                !see_ge(p.list[i], -20)) {
+                // a capture that loses material waits until the quiet moves are done,
+                // ordered then by what it takes
+                p.scores[i] = capture_score(p.list[i]);
+                p.bad[p.bad_count++] = static_cast<int16_t>(i);
+                continue;
+            }
+            p.last_stage = p.stage;
+            return i;
+        }
+        if (p.stage == stage_done) return -1;
+        enter_stage(p, p.stage + 1);
+    }
 }
 
 // A position of the current line (the root included) seen once before, or a
@@ -387,24 +449,17 @@ int quiescence(int alpha, int beta, bool in_check, int qdepth) {
         if (qdepth >= 24) return stand_pat;
     }
 
-    MoveList list;
-    int scores[max_moves];
-    bool taken[max_moves];
-    int count = 0;
-    captures_only = !in_check;
-    generate_moves(list, &count);
-    captures_only = false;
-    score_moves(list, scores, count, tt.move, true);
-    std::memset(taken, 0, static_cast<size_t>(count));
+    // the captures and promotions; every move when in check
+    MovePicker picker;
+    start_picker(picker, tt.move, in_check, false, false);
+    Move *const list = picker.list;
 
     const HashKey saved_key = position_key;
     const int saved_ep = ep_square;
     const int entry_alpha = alpha;
     Move best_move = no_move;
     bool searched = false;
-    Picker picker;
-    start_picker(picker, scores, taken, count);
-    for (int i = pick(picker); i >= 0; i = pick(picker)) {
+    for (int i = next_move(picker); i >= 0; i = next_move(picker)) {
         const Move &move = list[i];
         if (!in_check && !is_quiet(move)) {
             // a capture that cannot lift the score to alpha, or loses material
@@ -594,13 +649,9 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
     // internal iterative reduction: no table move to start from
     if (strong_uses(method_iir) && depth >= 4 && hash_move.from == 0 && (pv || cut_node)) depth--;
 
-    MoveList list;
-    int scores[max_moves];
-    bool taken[max_moves];
-    int count = 0;
-    generate_moves(list, &count);
-    score_moves(list, scores, count, hash_move, false);
-    std::memset(taken, 0, static_cast<size_t>(count));
+    MovePicker picker;
+    start_picker(picker, hash_move, true, true, true);
+    Move *const list = picker.list;
 
     const HashKey saved_key = position_key;
     const int saved_ep = ep_square;
@@ -618,21 +669,18 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
     const int lmp_limit = (3 + depth * depth) / (improving ? 1 : 2);
     const int16_t *node_c1 = continuation_of(1);
     const int16_t *node_c2 = continuation_of(2);
+    // the table's move may be singular: a lower bound, deep enough, not a mate
+    const bool singular_candidate =
+        strong_uses(method_singular) && excluded.from == 0 && depth >= singular_min_depth &&
+        hash_move.from != 0 && (tt.bound & strong_bound_lower) != 0 &&
+        tt.depth >= depth - singular_tt_depth_slack && std::abs(tt.score) < mate_threshold &&
+        repetition != seen_before_root && ply < 2 * iteration_depth + 8;
 
-    Picker picker;
-    start_picker(picker, scores, taken, count);
-    for (int i = pick(picker); i >= 0; i = pick(picker)) {
+    for (int i = next_move(picker); i >= 0; i = next_move(picker)) {
         const Move &move = list[i];
         if (excluded.from != 0 && same_move(move, excluded)) continue;
         const bool quiet = is_quiet(move);
-        // a capture that loses material waits until the quiet moves are done
-        if (!quiet && scores[i] >= order_good_capture && scores[i] < order_hash &&
-            !see_ge(move, -20)) {
-            scores[i] = order_bad_capture + capture_score(move);
-            hand_back(picker, i);
-            continue;
-        }
-        const bool killer_or_counter = scores[i] >= order_counter && scores[i] < order_good_capture;
+        const bool killer_or_counter = picker.last_stage == stage_killers;
         // Pruning at low depth, once a move keeps the side from being mated.
         // A quiet move is pruned only when it does not give check.
         bool prune_unless_check = quiet && skip_quiets && !killer_or_counter;
@@ -662,6 +710,25 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
         if (prune_unless_check && move.castle == castle_none && !full_check_test &&
             !quiet_move_will_check(move))
             continue;
+
+        // Singular extension: the other moves, searched at half the depth
+        // against a bar a little below the table move's stored score, all
+        // fail low, so the line stands on this one move: it gets a ply more.
+        // (Neither a cut when they beat beta as well nor a shallower search
+        // of the table move when they do not fail low: both leave a short
+        // mate to a half-depth search that reverse futility cuts short, and
+        // the mate comes out many plies late.)
+        int singular_extension = 0;
+        if (singular_candidate && same_move(move, hash_move)) {
+            const int singular_beta = tt.score - singular_margin * depth;
+            stack[ply].excluded = move;
+            const int singular_score =
+                node(singular_beta - 1, singular_beta, (depth - 1) / 2, in_check, cut_node);
+            stack[ply].excluded = no_move;
+            if (stop_search) return 0;
+            if (singular_score < singular_beta) singular_extension = 1;
+        }
+
         const int piece = board[move.from];
         const int history = quiet ? quiet_score(move, piece, node_c1, node_c2) : 0;
         make_move(list, i);
@@ -690,13 +757,15 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
         stack[ply - 1].null_played = false;
         stack[ply].excluded = no_move;
 
-        int extension = 0;
-        if (check && strong_uses(method_checkext) && ply < 2 * iteration_depth + 8) extension = 1;
+        int extension = singular_extension;
+        if (extension == 0 && check && strong_uses(method_checkext) &&
+            ply < 2 * iteration_depth + 8)
+            extension = 1;
         const int new_depth = depth - 1 + extension;
 
         int score = 0;
         if (depth >= 3 && move_count > 1 + (pv ? 1 : 0) && strong_uses(method_lmr) &&
-            (quiet || scores[i] < order_good_capture)) {
+            (quiet || picker.last_stage == stage_bad_captures)) {
             int r = lmr_table[std::min(depth, 63)][std::min(move_count, 63)];
             if (!pv) r++;
             if (cut_node) r++;

@@ -1,6 +1,7 @@
 // The fast paths of move generation and attack detection against the plain
 // ones, at every node of the perft reference positions' trees: captures-only
-// generation, the check a move gives, and the legality shortcut.
+// and quiet-only generation, finding a move without the list, the check a
+// move gives, and the legality shortcut.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -70,6 +71,69 @@ TEST_F(Tree, CapturesOnlyIsTheCaptureAndPromotionPartOfTheFullList) {
     }
     EXPECT_GT(nodes, 1000000);
     EXPECT_GT(moves, 1000000);
+}
+
+// generate_quiet_moves emits exactly the rest of the full list, in the same
+// order. find_move finds every move of the list with its record as
+// generated, and of the moves of the last other node with the same side to
+// move (most of them possible here too, some blocked, taken or gone) exactly
+// those that are in the list.
+TEST_F(Tree, QuietListIsTheRestAndFindMoveKnowsTheListExactly) {
+    int64_t nodes = 0, found_elsewhere = 0, refused = 0;
+    MoveList last[2];
+    int last_count[2] = {0, 0};
+    for (const PerftRow &row : rows) {
+        ASSERT_TRUE(set_up_perft_row(row)) << row.moves;
+        walk_tree(walk_depth, [&] {
+            if (HasFatalFailure()) return; // one report, not one per node
+            MoveList full, quiets;
+            int full_count = 0, quiet_count = 0;
+            generate_moves(full, &full_count);
+            generate_quiet_moves(quiets, &quiet_count);
+            int expected = 0;
+            for (int i = 0; i < full_count; ++i) {
+                const Move &move = full[i];
+                Move found;
+                ASSERT_TRUE(find_move(move.from, move.to, move.promoted, &found))
+                    << text_of(move) << " after " << row.moves;
+                ASSERT_TRUE(same_record(found, move)) << text_of(move) << " after " << row.moves;
+                if (move.captured != empty || move.promoted != 0) continue;
+                ASSERT_LT(expected, quiet_count)
+                    << "missing " << text_of(move) << " after " << row.moves;
+                ASSERT_TRUE(same_record(quiets[expected], move))
+                    << text_of(quiets[expected]) << " instead of " << text_of(move) << " after "
+                    << row.moves;
+                ++expected;
+            }
+            ASSERT_EQ(expected, quiet_count) << "extra moves after " << row.moves;
+            const int side = side_to_move;
+            for (int k = 0; k < last_count[side]; ++k) {
+                const Move &other = last[side][k];
+                int in_list = -1;
+                for (int i = 0; i < full_count && in_list < 0; ++i)
+                    if (same_move(full[i], other)) in_list = i;
+                Move found;
+                const bool known = find_move(other.from, other.to, other.promoted, &found);
+                ASSERT_EQ(known, in_list >= 0) << text_of(other) << " after " << row.moves;
+                if (known) {
+                    ASSERT_TRUE(same_record(found, full[in_list]));
+                    ++found_elsewhere;
+                } else {
+                    ++refused;
+                }
+            }
+            std::memcpy(last[side], full, sizeof(Move) * full_count);
+            last_count[side] = full_count;
+            ++nodes;
+        });
+        ASSERT_TRUE(position_is_ok());
+    }
+    std::printf("%lld nodes, %lld moves of other nodes found, %lld refused\n",
+                static_cast<long long>(nodes), static_cast<long long>(found_elsewhere),
+                static_cast<long long>(refused));
+    EXPECT_GT(nodes, 50000);
+    EXPECT_GT(found_elsewhere, 1000000);
+    EXPECT_GT(refused, 50000);
 }
 
 // Every legal move of the tree: move_gives_check agrees with the full test

@@ -43,6 +43,17 @@ TEST(Signature, BenchPositionsAtTheTestDepths) {
     new_game();
 }
 
+// Whether the positions before the endgame are searched with the tables on
+// too. The checked build (several times slower a node) searches only the
+// endgame position with them: the others' trees keep more pieces than any
+// table holds, and the Release build's run shows them unchanged, node for
+// node; their counts with the tables off stand in for them in the total.
+#ifdef NDEBUG
+constexpr bool tables_on_before_the_endgame = true;
+#else
+constexpr bool tables_on_before_the_endgame = false;
+#endif
+
 // The same positions with the tests' endgame tables loaded (tests/support/
 // tables.h: the pawnless endings of three men, K+P v K, K+N+N v K and K+Q v
 // K+N). Switched off, the search is the stored one, node for node. Switched
@@ -64,19 +75,25 @@ TEST(Signature, WithTheTablesOffTheStoredOneOnOnlyTheEndgameChanges) {
     for (int on = 0; on < 2; ++on) {
         tables_enabled = on == 1;
         for (const BenchPosition &position : bench_positions) {
+            const bool endgame = std::string(position.name) == "endgame";
+            if (on == 1 && !endgame && !tables_on_before_the_endgame) continue;
             ASSERT_TRUE(set_up_bench_position(position)) << position.name;
             clear_hash_table();
             search_fixed_depth(signature_test_depth(position));
             totals[on] += node_count;
             counts[on] += std::string(position.name) + " " + std::to_string(node_count) + ", ";
+            // the checked build's total with the tables on: the others' counts off
+            if (on == 0 && !endgame && !tables_on_before_the_endgame) totals[1] += node_count;
         }
     }
     tables_enabled = true;
     EXPECT_EQ(totals[0], stored.test_total()) << "tables off: " << counts[0];
     EXPECT_EQ(totals[1], stored.test_tables()) << "tables on: " << counts[1];
     // everything before the endgame position is the same either way
-    const size_t endgame = counts[0].find("endgame");
-    EXPECT_EQ(counts[1].substr(0, endgame), counts[0].substr(0, endgame));
+    if (tables_on_before_the_endgame) {
+        const size_t endgame = counts[0].find("endgame");
+        EXPECT_EQ(counts[1].substr(0, endgame), counts[0].substr(0, endgame));
+    }
 
     free_hash_table();
     ensure_hash_table();

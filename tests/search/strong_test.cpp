@@ -169,6 +169,27 @@ TEST_F(StrongSearch, MethodsSwitchedOffByName) {
     EXPECT_EQ(game_result, result_white_mates);
 }
 
+// The singular extension searches the table's move a ply deeper where no
+// other move comes near it: deep enough for it to act, the same search with
+// it counts more nodes and still plays a legal move, and the position is
+// left as it was.
+TEST_F(StrongSearch, SingularExtensionGrowsTheTree) {
+    int64_t nodes[2] = {0, 0};
+    for (const bool with : {false, true}) {
+        reset_search();
+        strong_without = with ? 0 : method_singular;
+        ASSERT_TRUE(set_position("r3k2r/ppp2ppp/2n1b3/3q4/3P4/2N1B3/PP3PPP/R2QK2R", white));
+        clear_hash_table();
+        strong_clear_history();
+        const HashKey key = position_key;
+        const Move move = search_fixed_depth(11);
+        EXPECT_NE(move.from, 0) << with;
+        EXPECT_TRUE(same_key(position_key, key));
+        nodes[with ? 1 : 0] = node_count;
+    }
+    EXPECT_GT(nodes[1], nodes[0]);
+}
+
 // Iterations beyond the design's 30 when no "sd" holds them; a middlegame
 // position searched to depth 34 leaves the position as it was.
 TEST_F(StrongSearch, DeeperThanTheDesignsThirtyIterations) {

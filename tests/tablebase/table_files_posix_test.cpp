@@ -188,6 +188,17 @@ class GeneratorFiles : public ::testing::Test {
     std::string directory;
 };
 
+// The signals the generator is stopped by. The checked build (every assertion
+// on, and the sanitizers of make test-sanitize) sends SIGTERM alone: the
+// generator's own handler runs there, under the sanitizers, while a SIGKILL
+// runs none of its code and would only repeat, several times slower, a
+// generation the Release build's run already stops by SIGKILL.
+#ifdef NDEBUG
+constexpr int stop_signals[] = {SIGTERM, SIGKILL};
+#else
+constexpr int stop_signals[] = {SIGTERM};
+#endif
+
 // The set rewritten by a second run, stopped by SIGTERM or SIGKILL the moment
 // it starts writing its largest table: every old table is there byte for
 // byte, and SIGTERM leaves nothing else behind.
@@ -208,7 +219,7 @@ TEST_F(GeneratorFiles, KilledWhileRewritingASetItLeavesEveryOldTableWhole) {
     ASSERT_EQ(old_set.size(), 3u); // and KRvK, KNvK, which its captures lead into
     ASSERT_GT(old_set.at("KRvKN.ktb").size(), 5000000u);
 
-    for (int signal_number : {SIGTERM, SIGKILL}) {
+    for (int signal_number : stop_signals) {
         SCOPED_TRACE(signal_number == SIGTERM ? "SIGTERM" : "SIGKILL");
         const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ASSERT_GE(watch, 0);
