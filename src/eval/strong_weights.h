@@ -7,9 +7,10 @@
 // Command: ketril_tune -data build/tune/positions.txt -out src/eval/strong_weights.h -label
 //  self-play of the design search at 20000 nodes a move, 8919 games, make tune-data with 4
 //  workers in 25 minutes
-// Made again by: make tune-data (its defaults: TUNE_SEARCH=design TUNE_NODES=20000
-//  TUNE_GAMES=8919 TUNE_SEED=1 TUNE_WORKERS=4), then make tune TUNE_ARGS="-without none -label
-//  '...'" (the king-safety group was fitted with the rest, then weighed 0 in the engine).
+// Settings: make tune-data TUNE_SEARCH=design TUNE_NODES=20000 TUNE_SEED=1 TUNE_WORKERS=4
+//  TUNE_MINUTES=25 (8919 games; today's program plays other games from them), then make tune
+//  (the king-safety group fitted with the rest, as -without none does, then weighed 0 in the
+//  engine).
 // Piece values (material + mean square table), midgame and endgame:
 //   pawn         103    46
 //   nightrider   548   544
