@@ -223,13 +223,10 @@ int line_step(int from, int to) {
 
 namespace {
 
-// line_attack's work, inlined into the check and legality tests below.
-[[gnu::always_inline]] inline int attack_along(int square, int step, int colour) {
-    int t = square + step;
-    while (board[t] == empty)
-        t += step;
-    const int code = board[t];
-    if (code == off_board || (code & 1) != (colour & 1)) return 0;
+// Whether the piece code rides lines of this step: rooks and queens along
+// ranks and files (1, 12), bishops and queens along diagonals (11, 13),
+// nightriders along their leaps (every other step).
+[[gnu::always_inline]] inline bool moves_along(int code, int step) {
     switch (step < 0 ? -step : step) {
     case 1:
     case 12:
@@ -242,6 +239,16 @@ namespace {
     default:
         return code == white_knight || code == black_knight;
     }
+}
+
+// line_attack's work, inlined into the check and legality tests below.
+[[gnu::always_inline]] inline int attack_along(int square, int step, int colour) {
+    int t = square + step;
+    while (board[t] == empty)
+        t += step;
+    const int code = board[t];
+    if (code == off_board || (code & 1) != (colour & 1)) return 0;
+    return moves_along(code, step);
 }
 
 } // namespace
@@ -338,16 +345,5 @@ bool quiet_move_will_check(const Move &move) {
     if (t == to) return false;
     const int code = board[t];
     if (code == off_board || (code & 1) != (mover & 1)) return false;
-    switch (step < 0 ? -step : step) {
-    case 1:
-    case 12:
-        return code == white_rook || code == black_rook || code == white_queen ||
-               code == black_queen;
-    case 11:
-    case 13:
-        return code == white_bishop || code == black_bishop || code == white_queen ||
-               code == black_queen;
-    default:
-        return code == white_knight || code == black_knight;
-    }
+    return moves_along(code, step);
 }
