@@ -331,8 +331,8 @@ test-windows-integration: build windows
 # $(TUNE_DATA) (one "FEN result" line each, sorted). Each game depends only
 # on its number and TUNE_SEED, so the same TUNE_GAMES, TUNE_NODES,
 # TUNE_SEARCH and TUNE_SEED give the same file with any number of workers;
-# the defaults are the settings of the shipped weights' data (whose games
-# today's program no longer plays the same, see the README). make tune fits the
+# the games are played without the endgame tables. The defaults are the
+# settings of the shipped weights' data. make tune fits the
 # weights to that file (ketril_tune, tools/tune.cpp) and writes
 # src/eval/strong_weights.h.
 TUNE_WORKERS ?= 4
