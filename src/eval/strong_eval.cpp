@@ -171,19 +171,134 @@ template <int D, class Ops> [[gnu::always_inline]] inline Bits line_attack(int b
     else
         return line ^ lines.by_zeros[D][Ops::leading_zeros_or_64(blockers)];
 }
+// The nightrider's and the bishop's attacks by magic multiplication, the
+// method of the field's "magic bitboards": the squares that can stop a rider
+// on a square (its lines less each line's last square: at most 5 for the
+// nightrider, 9 for the bishop) are gathered from the occupied set by one
+// multiply into the high bits, the index of a table of the attack sets of
+// that square. The multipliers are found when the program starts, by trying
+// sparse random numbers (a fixed seed: the same every time) until one sends
+// every set of stopping squares to an entry of its own attacks; the tables
+// are filled from the line attacks above as they are tried, so they agree
+// with them by construction. About 14000 bytes for the nightrider, 42000 for
+// the bishop; the rook's would be 800000 and stays with its lines.
+struct Magic {
+    Bits mask; // the stopping squares
+    Bits multiplier;
+    int shift;  // 64 less the index bits
+    int offset; // of the square's entries in the table
+};
+constexpr int magic_table_size = 16384;
+struct MagicTables {
+    Magic nightrider[64];
+    Magic bishop[64];
+    Bits attacks[magic_table_size];
+};
+
+// The attacks along directions first..last - 1 from sq, walked one line at a
+// time (for building the tables).
+Bits walked_attacks(int first, int last, int sq, Bits occupied) {
+    Bits a = 0;
+    for (int d = first; d < last; ++d) {
+        const Bits line = lines.line[d][sq];
+        const Bits blockers = line & occupied;
+        int stop = 64;
+        if (blockers != 0)
+            stop = towards_higher(d) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+        a |= line ^ lines.line[d][stop];
+    }
+    return a;
+}
+
+// Finds the multiplier of square sq for directions first..last - 1 and
+// fills its entries from *used on; false when the table is full.
+bool find_magic(MagicTables &t, Magic &m, int first, int last, int sq, int *used, uint64_t &seed) {
+    Bits mask = 0;
+    for (int d = first; d < last; ++d) {
+        const Bits line = lines.line[d][sq];
+        if (line == 0) continue;
+        const int end = towards_higher(d) ? 63 - __builtin_clzll(line) : __builtin_ctzll(line);
+        mask |= line & ~(Bits{1} << end);
+    }
+    // every set of stopping squares (the carry-rippler walk over the
+    // subsets of the mask) and its attacks
+    Bits subsets[512], attacks[512];
+    int n = 0;
+    Bits subset = 0;
+    do {
+        subsets[n] = subset;
+        attacks[n] = walked_attacks(first, last, sq, subset);
+        ++n;
+        subset = (subset - mask) & mask;
+    } while (subset != 0);
+    int bits = 0;
+    while ((1 << bits) < n)
+        ++bits;
+    if (bits == 0) bits = 1;
+    static int filled_in[magic_table_size]; // the trial that filled an entry
+    static int trial_number = 0;
+    for (;; ++bits) {
+        const int size = 1 << bits;
+        if (*used + size > magic_table_size) return false;
+        Bits *entries = t.attacks + *used;
+        int *filled = filled_in + *used;
+        for (int tries = 0; tries < 100000; ++tries) {
+            Bits candidate = ~Bits{0};
+            for (int k = 0; k < 3; ++k) { // a sparse random number: three ANDed
+                seed ^= seed >> 12;
+                seed ^= seed << 25;
+                seed ^= seed >> 27;
+                candidate &= seed * 0x2545f4914f6cdd1dull;
+            }
+            // (a multiplier that brings few bits of the mask to the top
+            // seldom fits: not tried)
+            if (bits >= 6 && PortableBits::count((mask * candidate) >> 56) < 6) continue;
+            ++trial_number;
+            bool fits = true;
+            for (int i = 0; i < n && fits; ++i) {
+                const int index = static_cast<int>((subsets[i] * candidate) >> (64 - bits));
+                if (filled[index] != trial_number) {
+                    filled[index] = trial_number;
+                    entries[index] = attacks[i];
+                } else if (entries[index] != attacks[i]) {
+                    fits = false;
+                }
+            }
+            if (fits) {
+                m = {mask, candidate, 64 - bits, *used};
+                *used += size;
+                return true;
+            }
+        }
+    }
+}
+
+MagicTables build_magic_tables() {
+    MagicTables t{};
+    int used = 0;
+    uint64_t seed = 0x9e3779b97f4a7c15ull;
+    for (int sq = 0; sq < 64; ++sq) {
+        if (!find_magic(t, t.nightrider[sq], 8, 16, sq, &used, seed)) __builtin_trap();
+        if (!find_magic(t, t.bishop[sq], 4, 8, sq, &used, seed)) __builtin_trap();
+    }
+    return t;
+}
+const MagicTables magic_tables = build_magic_tables();
+
+[[gnu::always_inline]] inline Bits magic_attacks(const Magic &m, Bits occupied) {
+    return magic_tables
+        .attacks[m.offset + static_cast<int>(((occupied & m.mask) * m.multiplier) >> m.shift)];
+}
+
 template <class Ops> [[gnu::always_inline]] inline Bits rook_attacks(int b, Bits occ) {
     return line_attack<0, Ops>(b, occ) | line_attack<1, Ops>(b, occ) | line_attack<2, Ops>(b, occ) |
            line_attack<3, Ops>(b, occ);
 }
 template <class Ops> [[gnu::always_inline]] inline Bits bishop_attacks(int b, Bits occ) {
-    return line_attack<4, Ops>(b, occ) | line_attack<5, Ops>(b, occ) | line_attack<6, Ops>(b, occ) |
-           line_attack<7, Ops>(b, occ);
+    return magic_attacks(magic_tables.bishop[b], occ);
 }
 template <class Ops> [[gnu::always_inline]] inline Bits nightrider_attacks(int b, Bits occ) {
-    return line_attack<8, Ops>(b, occ) | line_attack<9, Ops>(b, occ) |
-           line_attack<10, Ops>(b, occ) | line_attack<11, Ops>(b, occ) |
-           line_attack<12, Ops>(b, occ) | line_attack<13, Ops>(b, occ) |
-           line_attack<14, Ops>(b, occ) | line_attack<15, Ops>(b, occ);
+    return magic_attacks(magic_tables.nightrider[b], occ);
 }
 
 // Pawn-structure counts of one side, its pawns' material and squares
