@@ -23,6 +23,12 @@ int line_attack(int square, int step, int colour);
 // was in check before it: a piece that leaves no line of its king and was
 // not in check needs no attack test. Same answer as is_legal_move.
 int is_legal_after(MoveList list, int i, bool was_in_check);
+// The square of a piece of this code (rook, bishop, queen or nightrider)
+// that attacks square along an empty line of its kind, the lowest square
+// bit first; 0 for none. A piece missing from the board though its piece
+// set still names it (an exchange evaluation lifts the pieces it has
+// used) neither attacks nor blocks.
+int line_attacker(int square, int piece);
 // The number of pieces of colour that attack square, counted up to two, and
 // in *first the square of one of them (0 for none).
 int count_attackers(int square, int colour, int *first);

@@ -222,32 +222,78 @@ struct MovePicker {
     Move list[picker_capacity];     // the moves of every stage, appended as generated
     int scores[picker_capacity];    // ordering scores, by index into list
     int16_t order[picker_capacity]; // the current stage's moves (indices into list), best first
-    int16_t bad[max_bad_captures];  // losing captures put aside, in the order they came
-    int count;                      // moves in list
-    int order_count;                // moves of the current stage
-    int next;                       // next index into order
+    // The current stage's moves as ordering keys when it is sorted: the
+    // score above, the place in the generator's order below it (earlier
+    // first among equal scores), the index into list at the bottom. Every
+    // key differs, so the order they give is the same however they are
+    // sorted.
+    int64_t keys[picker_capacity];
+    bool keyed;                    // the stage hands out moves by keys, not by order
+    int sorted;                    // the keys before this one are in their final place
+    int16_t bad[max_bad_captures]; // losing captures put aside, in the order they came
+    int count;                     // moves in list
+    int order_count;               // moves of the current stage
+    int next;                      // next index into order
     int bad_count;
-    int stage;      // the stage moves come from now
-    int last_stage; // the stage of the move handed out last
-    bool quiets;    // quiet moves wanted (not in quiescence outside check)
-    bool killers;   // the killers and counter-move wanted
-    bool defer_bad; // losing captures put aside until the end
-    Move found[4];  // the table's move and the killers handed out, not handed out again
+    int stage;        // the stage moves come from now
+    int last_stage;   // the stage of the move handed out last
+    bool quiets;      // quiet moves wanted (not in quiescence outside check)
+    bool killers;     // the killers and counter-move wanted
+    bool defer_bad;   // losing captures put aside until the end
+    bool only_checks; // late-move pruning started: of the quiet moves, only checks are wanted
+    Move found[4];    // the table's move and the killers handed out, not handed out again
     int found_count;
     int quiet_first, quiet_end; // the quiet moves in list
 };
 
-// The current stage's moves in order of score, best first, the generator's
-// order kept among equal scores.
+// The current stage's moves are handed out in order of score, best first,
+// the generator's order kept among equal scores. The keys are made here and
+// put in order only as far as moves are asked for: most nodes that cut off
+// do so within the first few moves.
 inline void sort_stage(MovePicker &p) {
-    for (int k = 1; k < p.order_count; ++k) {
-        const int16_t i = p.order[k];
-        const int score = p.scores[i];
-        int j = k;
-        for (; j > 0 && p.scores[p.order[j - 1]] < score; --j)
-            p.order[j] = p.order[j - 1];
-        p.order[j] = i;
+    for (int k = 0; k < p.order_count; ++k) {
+        const int i = p.order[k];
+        p.keys[k] = static_cast<int64_t>(p.scores[i]) * (int64_t{1} << 32) |
+                    static_cast<int64_t>(0xffff - k) << 16 | i;
     }
+    p.keyed = true;
+    p.sorted = 0;
+}
+
+// How many moves of a stage are picked one at a time, each the best of
+// those left, before the rest are sorted at once.
+constexpr int picked_one_by_one = 3;
+
+// The index into list of the stage's move at place p.next, putting the keys
+// in order up to there.
+inline int keyed_move(MovePicker &p) {
+    const int at = p.next;
+    if (at >= p.sorted) {
+        int64_t *const keys = p.keys;
+        if (at < picked_one_by_one) {
+            int best = at;
+            for (int k = at + 1; k < p.order_count; ++k)
+                if (keys[k] > keys[best]) best = k;
+            std::swap(keys[at], keys[best]);
+            p.sorted = at + 1;
+        } else {
+            for (int k = at + 1; k < p.order_count; ++k) {
+                const int64_t key = keys[k];
+                int j = k;
+                for (; j > at && keys[j - 1] < key; --j)
+                    keys[j] = keys[j - 1];
+                keys[j] = key;
+            }
+            p.sorted = p.order_count;
+        }
+    }
+    return static_cast<int>(p.keys[at] & 0xffff);
+}
+
+// Whether a quiet move may give check: castling and a position whose side
+// not to move stands in check are left to the test after the move.
+inline bool may_check(const Move &m) {
+    return m.castle != castle_none || full_check_test || quiet_move_will_check(m);
 }
 
 inline bool already_found(const MovePicker &p, const Move &m) {
@@ -272,6 +318,7 @@ void enter_stage(MovePicker &p, int stage) {
     p.stage = stage;
     p.order_count = 0;
     p.next = 0;
+    p.keyed = false;
     switch (stage) {
     case stage_captures: {
         const int first = p.count;
@@ -299,6 +346,7 @@ void enter_stage(MovePicker &p, int stage) {
         if (!p.quiets) break;
         for (int i = p.quiet_first; i < p.quiet_end; ++i) {
             if (p.found_count != 0 && already_found(p, p.list[i])) continue;
+            if (p.only_checks && !may_check(p.list[i])) continue;
             p.order[p.order_count++] = static_cast<int16_t>(i);
         }
         sort_stage(p);
@@ -314,6 +362,20 @@ void enter_stage(MovePicker &p, int stage) {
     }
 }
 
+// Late-move pruning has started: the quiet moves still to come are searched
+// only when they give check, so the others leave the list before they are
+// sorted.
+inline void keep_only_checking_quiets(MovePicker &p) {
+    if (p.only_checks) return;
+    p.only_checks = true;
+    if (p.stage != stage_quiets || !p.keyed) return;
+    int kept = p.next;
+    for (int k = p.next; k < p.order_count; ++k)
+        if (may_check(p.list[p.keys[k] & 0xffff])) p.keys[kept++] = p.keys[k];
+    p.order_count = kept;
+    p.sorted = p.next;
+}
+
 // table_move: the table's move (from, to and promotion) or no_move.
 inline void start_picker(MovePicker &p, const Move &table_move, bool quiets, bool killers,
                          bool defer_bad) {
@@ -323,10 +385,12 @@ inline void start_picker(MovePicker &p, const Move &table_move, bool quiets, boo
     p.quiets = quiets;
     p.killers = killers;
     p.defer_bad = defer_bad;
+    p.only_checks = false;
     p.stage = stage_hash;
     p.last_stage = stage_hash;
     p.order_count = 0;
     p.next = 0;
+    p.keyed = false;
     add_remembered(p, table_move, false);
     p.quiet_first = p.quiet_end = p.count;
     if (quiets) {
@@ -347,7 +411,8 @@ inline void start_picker(MovePicker &p, const Move &table_move, bool quiets, boo
 inline int next_move(MovePicker &p) {
     for (;;) {
         while (p.next < p.order_count) {
-            const int i = p.order[p.next++];
+            const int i = p.keyed ? keyed_move(p) : p.order[p.next];
+            ++p.next;
             if (p.stage == stage_captures && p.defer_bad && p.bad_count < max_bad_captures &&
                 !see_ge(p.list[i], -20)) {
                 // a capture that loses material waits until the quiet moves are done,
@@ -690,6 +755,7 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
             if (quiet) {
                 if (strong_uses(method_lmp) && move_count >= lmp_limit && !in_check) {
                     skip_quiets = true;
+                    keep_only_checking_quiets(picker);
                     if (!killer_or_counter) prune_unless_check = true;
                 }
                 if (strong_uses(method_fut) && !in_check && lmr_depth <= 7 &&

@@ -20,45 +20,6 @@ constexpr int see_values[piece_code_count] = {
     rook_value, rook_value, queen_value, queen_value,  bishop_value, bishop_value,   0,
 };
 
-// Whether a step is one along which a piece code attacks.
-inline bool attacks_along(int piece, int step) {
-    const int size = step < 0 ? -step : step;
-    switch (piece) {
-    case white_bishop:
-    case black_bishop:
-        return size == 11 || size == 13;
-    case white_rook:
-    case black_rook:
-        return size == 1 || size == 12;
-    case white_queen:
-    case black_queen:
-        return size == 1 || size == 12 || size == 11 || size == 13;
-    case white_knight:
-    case black_knight:
-        return size == 10 || size == 14 || size == 23 || size == 25;
-    default:
-        return false;
-    }
-}
-
-// The square of a piece of code that attacks square along an empty line on
-// the board as it stands now (a lifted piece is no longer on the board,
-// though its piece set still names it), 0 for none.
-inline int line_attacker(int square, int piece) {
-    for (uint64_t set = piece_sets[piece]; set != 0; set &= set - 1) {
-        const int bit = std::countr_zero(set);
-        const int from = square_of(bit & 7, bit >> 3);
-        if (board[from] != piece) continue;
-        const int step = line_step(square, from);
-        if (step == 0 || !attacks_along(piece, step)) continue;
-        int t = square + step;
-        while (t != from && board[t] == empty)
-            t += step;
-        if (t == from) return from;
-    }
-    return 0;
-}
-
 // The square of the least valuable piece of colour that attacks square on
 // the board as it stands now, 0 for none.
 int least_valuable_attacker(int square, int colour) {
