@@ -127,35 +127,21 @@ int is_attacked(int square, int colour) {
     return 0;
 }
 
-int line_attacker(int square, int piece) {
+uint64_t line_pieces_toward(int square, int colour) {
+    const bool by_white = (colour & 1) != 0;
     const int bit = std::countr_zero(square_bits.bit[square]);
-    uint64_t lines = 0;
-    switch (piece) {
-    case white_rook:
-    case black_rook:
-        lines = line_masks.orthogonal[bit];
-        break;
-    case white_bishop:
-    case black_bishop:
-        lines = line_masks.diagonal[bit];
-        break;
-    case white_queen:
-    case black_queen:
-        lines = line_masks.orthogonal[bit] | line_masks.diagonal[bit];
-        break;
-    case white_knight:
-    case black_knight:
-        lines = line_masks.leap[bit];
-        break;
-    default:
-        return 0;
-    }
-    // only the pieces on a line of their kind through the square, nearest
-    // bit first; a piece lifted off the board is still in its set
+    const uint64_t queens = piece_sets[by_white ? white_queen : black_queen];
+    return (line_masks.orthogonal[bit] &
+            (piece_sets[by_white ? white_rook : black_rook] | queens)) |
+           (line_masks.diagonal[bit] &
+            (piece_sets[by_white ? white_bishop : black_bishop] | queens)) |
+           (line_masks.leap[bit] & piece_sets[by_white ? white_knight : black_knight]);
+}
+
+int first_line_attacker(int square, int piece, uint64_t squares) {
     const int8_t *steps = line_table.steps[square];
-    for (uint64_t candidates = lines & piece_sets[piece]; candidates != 0;
-         candidates &= candidates - 1) {
-        const int from_bit = std::countr_zero(candidates);
+    for (; squares != 0; squares &= squares - 1) {
+        const int from_bit = std::countr_zero(squares);
         const int from = square_of(from_bit & 7, from_bit >> 3);
         if (board[from] != piece) continue;
         const int step = steps[from];

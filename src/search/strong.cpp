@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "eval/eval.h"
 #include "eval/strong_eval.h"
@@ -225,69 +226,37 @@ struct MovePicker {
     // The current stage's moves as ordering keys when it is sorted: the
     // score above, the place in the generator's order below it (earlier
     // first among equal scores), the index into list at the bottom. Every
-    // key differs, so the order they give is the same however they are
-    // sorted.
+    // key differs.
     int64_t keys[picker_capacity];
     bool keyed;                    // the stage hands out moves by keys, not by order
-    int sorted;                    // the keys before this one are in their final place
     int16_t bad[max_bad_captures]; // losing captures put aside, in the order they came
     int count;                     // moves in list
     int order_count;               // moves of the current stage
     int next;                      // next index into order
     int bad_count;
-    int stage;        // the stage moves come from now
-    int last_stage;   // the stage of the move handed out last
-    bool quiets;      // quiet moves wanted (not in quiescence outside check)
-    bool killers;     // the killers and counter-move wanted
-    bool defer_bad;   // losing captures put aside until the end
-    bool only_checks; // late-move pruning started: of the quiet moves, only checks are wanted
-    Move found[4];    // the table's move and the killers handed out, not handed out again
+    int stage;           // the stage moves come from now
+    int last_stage;      // the stage of the move handed out last
+    bool quiets;         // quiet moves wanted (not in quiescence outside check)
+    bool killers;        // the killers and counter-move wanted
+    bool defer_bad;      // losing captures put aside until the end
+    bool only_checks;    // late-move pruning started: of the quiet moves, only checks are wanted
+    bool holds_exchange; // the move handed out last loses at most 20 by exchange (see_ge)
+    Move found[4];       // the table's move and the killers handed out, not handed out again
     int found_count;
     int quiet_first, quiet_end; // the quiet moves in list
 };
 
-// The current stage's moves are handed out in order of score, best first,
-// the generator's order kept among equal scores. The keys are made here and
-// put in order only as far as moves are asked for: most nodes that cut off
-// do so within the first few moves.
+// The current stage's moves in order of score, best first, the generator's
+// order kept among equal scores: keys that all differ, so that any sort
+// gives that order.
 inline void sort_stage(MovePicker &p) {
     for (int k = 0; k < p.order_count; ++k) {
         const int i = p.order[k];
         p.keys[k] = static_cast<int64_t>(p.scores[i]) * (int64_t{1} << 32) |
                     static_cast<int64_t>(0xffff - k) << 16 | i;
     }
+    std::sort(p.keys, p.keys + p.order_count, std::greater<int64_t>());
     p.keyed = true;
-    p.sorted = 0;
-}
-
-// How many moves of a stage are picked one at a time, each the best of
-// those left, before the rest are sorted at once.
-constexpr int picked_one_by_one = 3;
-
-// The index into list of the stage's move at place p.next, putting the keys
-// in order up to there.
-inline int keyed_move(MovePicker &p) {
-    const int at = p.next;
-    if (at >= p.sorted) {
-        int64_t *const keys = p.keys;
-        if (at < picked_one_by_one) {
-            int best = at;
-            for (int k = at + 1; k < p.order_count; ++k)
-                if (keys[k] > keys[best]) best = k;
-            std::swap(keys[at], keys[best]);
-            p.sorted = at + 1;
-        } else {
-            for (int k = at + 1; k < p.order_count; ++k) {
-                const int64_t key = keys[k];
-                int j = k;
-                for (; j > at && keys[j - 1] < key; --j)
-                    keys[j] = keys[j - 1];
-                keys[j] = key;
-            }
-            p.sorted = p.order_count;
-        }
-    }
-    return static_cast<int>(p.keys[at] & 0xffff);
 }
 
 // Whether a quiet move may give check: castling and a position whose side
@@ -373,7 +342,6 @@ inline void keep_only_checking_quiets(MovePicker &p) {
     for (int k = p.next; k < p.order_count; ++k)
         if (may_check(p.list[p.keys[k] & 0xffff])) p.keys[kept++] = p.keys[k];
     p.order_count = kept;
-    p.sorted = p.next;
 }
 
 // table_move: the table's move (from, to and promotion) or no_move.
@@ -386,6 +354,7 @@ inline void start_picker(MovePicker &p, const Move &table_move, bool quiets, boo
     p.killers = killers;
     p.defer_bad = defer_bad;
     p.only_checks = false;
+    p.holds_exchange = false;
     p.stage = stage_hash;
     p.last_stage = stage_hash;
     p.order_count = 0;
@@ -411,15 +380,18 @@ inline void start_picker(MovePicker &p, const Move &table_move, bool quiets, boo
 inline int next_move(MovePicker &p) {
     for (;;) {
         while (p.next < p.order_count) {
-            const int i = p.keyed ? keyed_move(p) : p.order[p.next];
+            const int i = p.keyed ? static_cast<int>(p.keys[p.next] & 0xffff) : p.order[p.next];
             ++p.next;
-            if (p.stage == stage_captures && p.defer_bad && p.bad_count < max_bad_captures &&
-                !see_ge(p.list[i], -20)) {
-                // a capture that loses material waits until the quiet moves are done,
-                // ordered then by what it takes
-                p.scores[i] = capture_score(p.list[i]);
-                p.bad[p.bad_count++] = static_cast<int16_t>(i);
-                continue;
+            p.holds_exchange = false;
+            if (p.stage == stage_captures && p.defer_bad && p.bad_count < max_bad_captures) {
+                if (!see_ge(p.list[i], -20)) {
+                    // a capture that loses material waits until the quiet moves are done,
+                    // ordered then by what it takes
+                    p.scores[i] = capture_score(p.list[i]);
+                    p.bad[p.bad_count++] = static_cast<int16_t>(i);
+                    continue;
+                }
+                p.holds_exchange = true;
             }
             p.last_stage = p.stage;
             return i;
@@ -766,7 +738,9 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
                     is_attacked(move.to, side_to_move ^ 1) &&
                     !see_ge(move, -30 * lmr_depth * lmr_depth))
                     prune_unless_check = true;
-            } else if (strong_uses(method_seequiet) && depth <= 6 && !see_ge(move, -150 * depth)) {
+            } else if (strong_uses(method_seequiet) && depth <= 6 && !picker.holds_exchange &&
+                       !see_ge(move, -150 * depth)) {
+                // (a capture that loses at most 20 loses less than 150 a ply)
                 continue;
             }
         }
