@@ -12,6 +12,8 @@
 // read from them.
 #include "eval/strong_eval.h"
 
+#include <cpuid.h>
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -44,14 +46,29 @@ constexpr KingZones build_king_zones() {
 }
 constexpr KingZones king_zones = build_king_zones();
 
-// Bits set, summed in the register (the portable build has no population
-// count instruction).
-inline int count(Bits x) {
-    x -= (x >> 1) & 0x5555555555555555ull;
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-}
+// The population count: the portable x86-64 build has no instruction for
+// it, nearly every processor that runs it has one (popcnt). The engine's sum
+// is compiled once with each of the two below and picks one when the program
+// starts (strong_evaluate_white); the counts are the same.
+struct PortableBits {
+    // bits set, summed in the register
+    static int count(Bits x) {
+        x -= (x >> 1) & 0x5555555555555555ull;
+        x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+        x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+        return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+    }
+    // the lowest bit's index and the count of leading zeros, 64 for none
+    static int lowest_or_64(Bits x) { return x != 0 ? __builtin_ctzll(x) : 64; }
+    static int leading_zeros_or_64(Bits x) { return x != 0 ? __builtin_clzll(x) : 64; }
+};
+// The same with the instruction: only ever inlined into a function
+// compiled for it (a target attribute), where the builtin becomes popcnt.
+struct HardwareBits {
+    static int count(Bits x) { return __builtin_popcountll(x); }
+    static int lowest_or_64(Bits x) { return x != 0 ? __builtin_ctzll(x) : 64; }
+    static int leading_zeros_or_64(Bits x) { return x != 0 ? __builtin_clzll(x) : 64; }
+};
 inline int lowest(Bits x) {
     return __builtin_ctzll(x);
 }
@@ -93,13 +110,6 @@ enum Kind : int { k_pawn, k_knight, k_bishop, k_rook, k_queen, k_king };
 constexpr int codes[6][2] = {{black_pawn, white_pawn},     {black_knight, white_knight},
                              {black_bishop, white_bishop}, {black_rook, white_rook},
                              {black_queen, white_queen},   {black_king, white_king}};
-// the kinds worth less than each kind (bits by Kind)
-constexpr int lower_kinds[6] = {0,
-                                (1 << k_pawn) | (1 << k_bishop) | (1 << k_rook),
-                                (1 << k_pawn),
-                                (1 << k_pawn) | (1 << k_bishop),
-                                (1 << k_pawn) | (1 << k_bishop) | (1 << k_rook) | (1 << k_knight),
-                                0};
 // king-danger units per attacked square around the king, by kind
 constexpr int danger_units[6] = {0, 3, 2, 3, 5, 0};
 constexpr int danger_cap = 40;
@@ -112,11 +122,14 @@ constexpr int folded(int relative_bit) {
 }
 
 // The lines of the riders as sets: for each direction and each square, the
-// squares of the line beyond it to the board's edge (entry 64: none). The
-// attacks along a direction are the line up to and including its first
-// occupied square, found by a bit scan: the lowest bit for the directions
-// towards the higher bits (up the board, or right along the rank), the
-// highest for the others. No loop over the squares, no branch that the
+// squares of the line beyond it to the board's edge. The attacks along a
+// direction are the line up to and including its first occupied square,
+// found by a bit scan: the lowest bit for the directions towards the higher
+// bits (up the board, or right along the rank), the highest for the others.
+// The line beyond that square is looked up by the scan's own result, so that
+// an empty set (64) needs no test where the instructions give 64 for it: by
+// the square for the first kind, by the count of leading zeros (63 less the
+// square) for the others. No loop over the squares, no branch that the
 // length of a line decides.
 struct Step {
     int dr;
@@ -130,7 +143,8 @@ constexpr bool towards_higher(int d) {
     return steps[d].dr > 0 || (steps[d].dr == 0 && steps[d].df > 0);
 }
 struct Lines {
-    Bits line[16][65];
+    Bits line[16][65];     // by the square, 64: none
+    Bits by_zeros[16][65]; // by 63 less the square, 64: none
 };
 constexpr Lines build_lines() {
     Lines t{};
@@ -140,52 +154,172 @@ constexpr Lines build_lines() {
             for (; r >= 0 && r < 8 && f >= 0 && f < 8; r += steps[d].dr, f += steps[d].df)
                 t.line[d][b] |= Bits{1} << (8 * r + f);
         }
+    for (int d = 0; d < 16; ++d)
+        for (int zeros = 0; zeros < 64; ++zeros)
+            t.by_zeros[d][zeros] = t.line[d][63 - zeros];
     return t;
 }
 constexpr Lines lines = build_lines();
 
-template <int D> inline Bits line_attack(int b, Bits occupied) {
+// The helpers of the sum are inlined into it, so that each copy of it
+// (PortableBits, HardwareBits) has its own of them.
+template <int D, class Ops> [[gnu::always_inline]] inline Bits line_attack(int b, Bits occupied) {
     const Bits line = lines.line[D][b];
     const Bits blockers = line & occupied;
-    int first;
     if constexpr (towards_higher(D))
-        first = blockers != 0 ? __builtin_ctzll(blockers) : 64;
+        return line ^ lines.line[D][Ops::lowest_or_64(blockers)];
     else
-        first = blockers != 0 ? 63 - __builtin_clzll(blockers) : 64;
-    return line ^ lines.line[D][first];
+        return line ^ lines.by_zeros[D][Ops::leading_zeros_or_64(blockers)];
 }
-inline Bits rook_attacks(int b, Bits occ) {
-    return line_attack<0>(b, occ) | line_attack<1>(b, occ) | line_attack<2>(b, occ) |
-           line_attack<3>(b, occ);
+// The nightrider's and the bishop's attacks by magic multiplication, the
+// method of the field's "magic bitboards": the squares that can stop a rider
+// on a square (its lines less each line's last square: at most 5 for the
+// nightrider, 9 for the bishop) are gathered from the occupied set by one
+// multiply into the high bits, the index of a table of the attack sets of
+// that square. The multipliers are found when the program starts, by trying
+// sparse random numbers (a fixed seed: the same every time) until one sends
+// every set of stopping squares to an entry of its own attacks; the tables
+// are filled from the line attacks above as they are tried, so they agree
+// with them by construction. About 14000 bytes for the nightrider, 42000 for
+// the bishop; the rook's would be 800000 and stays with its lines.
+struct Magic {
+    Bits mask; // the stopping squares
+    Bits multiplier;
+    int shift;  // 64 less the index bits
+    int offset; // of the square's entries in the table
+};
+constexpr int magic_table_size = 16384;
+struct MagicTables {
+    Magic nightrider[64];
+    Magic bishop[64];
+    Bits attacks[magic_table_size];
+};
+
+// The attacks along directions first..last - 1 from sq, walked one line at a
+// time (for building the tables).
+Bits walked_attacks(int first, int last, int sq, Bits occupied) {
+    Bits a = 0;
+    for (int d = first; d < last; ++d) {
+        const Bits line = lines.line[d][sq];
+        const Bits blockers = line & occupied;
+        int stop = 64;
+        if (blockers != 0)
+            stop = towards_higher(d) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+        a |= line ^ lines.line[d][stop];
+    }
+    return a;
 }
-inline Bits bishop_attacks(int b, Bits occ) {
-    return line_attack<4>(b, occ) | line_attack<5>(b, occ) | line_attack<6>(b, occ) |
-           line_attack<7>(b, occ);
+
+// Finds the multiplier of square sq for directions first..last - 1 and
+// fills its entries from *used on; false when the table is full.
+bool find_magic(MagicTables &t, Magic &m, int first, int last, int sq, int *used, uint64_t &seed) {
+    Bits mask = 0;
+    for (int d = first; d < last; ++d) {
+        const Bits line = lines.line[d][sq];
+        if (line == 0) continue;
+        const int end = towards_higher(d) ? 63 - __builtin_clzll(line) : __builtin_ctzll(line);
+        mask |= line & ~(Bits{1} << end);
+    }
+    // every set of stopping squares (the carry-rippler walk over the
+    // subsets of the mask) and its attacks
+    Bits subsets[512], attacks[512];
+    int n = 0;
+    Bits subset = 0;
+    do {
+        subsets[n] = subset;
+        attacks[n] = walked_attacks(first, last, sq, subset);
+        ++n;
+        subset = (subset - mask) & mask;
+    } while (subset != 0);
+    int bits = 0;
+    while ((1 << bits) < n)
+        ++bits;
+    if (bits == 0) bits = 1;
+    static int filled_in[magic_table_size]; // the trial that filled an entry
+    static int trial_number = 0;
+    for (;; ++bits) {
+        const int size = 1 << bits;
+        if (*used + size > magic_table_size) return false;
+        Bits *entries = t.attacks + *used;
+        int *filled = filled_in + *used;
+        for (int tries = 0; tries < 100000; ++tries) {
+            Bits candidate = ~Bits{0};
+            for (int k = 0; k < 3; ++k) { // a sparse random number: three ANDed
+                seed ^= seed >> 12;
+                seed ^= seed << 25;
+                seed ^= seed >> 27;
+                candidate &= seed * 0x2545f4914f6cdd1dull;
+            }
+            // (a multiplier that brings few bits of the mask to the top
+            // seldom fits: not tried)
+            if (bits >= 6 && PortableBits::count((mask * candidate) >> 56) < 6) continue;
+            ++trial_number;
+            bool fits = true;
+            for (int i = 0; i < n && fits; ++i) {
+                const int index = static_cast<int>((subsets[i] * candidate) >> (64 - bits));
+                if (filled[index] != trial_number) {
+                    filled[index] = trial_number;
+                    entries[index] = attacks[i];
+                } else if (entries[index] != attacks[i]) {
+                    fits = false;
+                }
+            }
+            if (fits) {
+                m = {mask, candidate, 64 - bits, *used};
+                *used += size;
+                return true;
+            }
+        }
+    }
 }
-inline Bits nightrider_attacks(int b, Bits occ) {
-    return line_attack<8>(b, occ) | line_attack<9>(b, occ) | line_attack<10>(b, occ) |
-           line_attack<11>(b, occ) | line_attack<12>(b, occ) | line_attack<13>(b, occ) |
-           line_attack<14>(b, occ) | line_attack<15>(b, occ);
+
+MagicTables build_magic_tables() {
+    MagicTables t{};
+    int used = 0;
+    uint64_t seed = 0x9e3779b97f4a7c15ull;
+    for (int sq = 0; sq < 64; ++sq) {
+        if (!find_magic(t, t.nightrider[sq], 8, 16, sq, &used, seed)) __builtin_trap();
+        if (!find_magic(t, t.bishop[sq], 4, 8, sq, &used, seed)) __builtin_trap();
+    }
+    return t;
+}
+const MagicTables magic_tables = build_magic_tables();
+
+[[gnu::always_inline]] inline Bits magic_attacks(const Magic &m, Bits occupied) {
+    return magic_tables
+        .attacks[m.offset + static_cast<int>(((occupied & m.mask) * m.multiplier) >> m.shift)];
+}
+
+template <class Ops> [[gnu::always_inline]] inline Bits rook_attacks(int b, Bits occ) {
+    return line_attack<0, Ops>(b, occ) | line_attack<1, Ops>(b, occ) | line_attack<2, Ops>(b, occ) |
+           line_attack<3, Ops>(b, occ);
+}
+template <class Ops> [[gnu::always_inline]] inline Bits bishop_attacks(int b, Bits occ) {
+    return magic_attacks(magic_tables.bishop[b], occ);
+}
+template <class Ops> [[gnu::always_inline]] inline Bits nightrider_attacks(int b, Bits occ) {
+    return magic_attacks(magic_tables.nightrider[b], occ);
 }
 
 // Pawn-structure counts of one side, its pawns' material and squares
 // among them, `own` and `enemy` seen from its side;
 // `passed` receives its passed pawns (seen from its side).
-template <class Sink>
-void pawn_structure(Sink &sink, int sign, Bits own, Bits enemy, Bits *passed) {
+template <class Sink, class Ops>
+[[gnu::always_inline]] inline void pawn_structure(Sink &sink, int sign, Bits own, Bits enemy,
+                                                  Bits *passed) {
     for (Bits q = own; q != 0; q &= q - 1)
-        sink.piece(k_pawn, lowest(q), sign);
+        sink.piece_relative(k_pawn, lowest(q), sign);
     const Bits own_files = fill_up(fill_down(own));
     const Bits enemy_files = fill_up(fill_down(enemy));
     const Bits exposed = own & ~enemy_files;
     // backward: no own pawn beside it on its rank or below, below the 7th rank
     const Bits backward = own & 0x0000ffffffffffffull & ~fill_up(beside(own));
     const Bits isolated = own & ~beside(own_files);
-    sink.add(sf_backward, sign * count(backward));
-    sink.add(sf_isolated, sign * count(isolated));
-    sink.add(sf_backward_exposed, sign * count(backward & exposed));
-    sink.add(sf_isolated_exposed, sign * count(isolated & exposed));
-    sink.add(sf_doubled, sign * count(own & (fill_down(own) >> 8)));
+    sink.add(sf_backward, sign * Ops::count(backward));
+    sink.add(sf_isolated, sign * Ops::count(isolated));
+    sink.add(sf_backward_exposed, sign * Ops::count(backward & exposed));
+    sink.add(sf_isolated_exposed, sign * Ops::count(isolated & exposed));
+    sink.add(sf_doubled, sign * Ops::count(own & (fill_down(own) >> 8)));
     // passed: no enemy pawn ahead on its own file or the neighbouring ones
     const Bits stopped = fill_down((enemy | beside(enemy)) >> 8);
     const Bits p = own & ~stopped;
@@ -202,24 +336,44 @@ struct PawnEntry {
     Bits white;
     Bits black;
     Bits passed[2]; // by colour, each seen from its own side
-    int mg;
-    int eg;
+    int64_t sum;    // midgame and endgame (Packed)
 };
 constexpr int pawn_cache_bits = 14;
 PawnEntry pawn_cache[1 << pawn_cache_bits];
 
-// A piece's material and square weights in one, by kind and relative bit.
+// The engine's sum keeps the midgame and the endgame sums in one 64-bit
+// word, the midgame's times 2^32 plus the endgame's, so that each term is
+// one multiply and one add: the word is the exact sum of the terms' words,
+// and each half is far inside 32 bits.
+using Packed = int64_t;
+constexpr Packed pack(int mg, int eg) {
+    return static_cast<Packed>(mg) * (Packed{1} << 32) + eg;
+}
+constexpr int endgame_of(Packed p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p));
+}
+constexpr int midgame_of(Packed p) {
+    return static_cast<int>((p - endgame_of(p)) >> 32);
+}
+
+// A piece's material and square weights in one, with its colour's sign, by
+// colour, kind and square (the board's bit).
 struct PieceWeights {
-    int16_t value[6][64][2];
+    Packed value[2][6][64];
 };
 constexpr PieceWeights build_piece_weights() {
     PieceWeights t{};
-    for (int k = 0; k < 6; ++k)
-        for (int b = 0; b < 64; ++b)
-            for (int phase = 0; phase < 2; ++phase)
-                t.value[k][b][phase] =
-                    static_cast<int16_t>((k < 5 ? strong_weights[sf_material + k][phase] : 0) +
-                                         strong_weights[sf_pst + 32 * k + folded(b)][phase]);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 6; ++k)
+            for (int sq = 0; sq < 64; ++sq) {
+                const int b = c == white ? sq : sq ^ 56; // the owner's relative bit
+                int phase_value[2];
+                for (int phase = 0; phase < 2; ++phase)
+                    phase_value[phase] = (k < 5 ? strong_weights[sf_material + k][phase] : 0) +
+                                         strong_weights[sf_pst + 32 * k + folded(b)][phase];
+                const Packed v = pack(phase_value[0], phase_value[1]);
+                t.value[c][k][sq] = c == white ? v : -v;
+            }
     return t;
 }
 constexpr PieceWeights piece_weights = build_piece_weights();
@@ -260,38 +414,57 @@ constexpr Weights build_fitted_weights() {
     return t;
 }
 constexpr Weights fitted_weights = build_fitted_weights();
-Weights active = fitted_weights;
+
+// The weights in use as the engine's sum reads them, and whether any term
+// of the king-safety group weighs anything: when none does, the sum leaves
+// out their counting too (the value is the same).
+struct ActiveWeights {
+    Packed w[strong_feature_count];
+    bool king;
+};
+constexpr ActiveWeights weigh(const Weights &from) {
+    ActiveWeights t{};
+    for (int f = 0; f < strong_feature_count; ++f) {
+        t.w[f] = pack(from.w[f][0], from.w[f][1]);
+        if (t.w[f] != 0 && in_groups(f, eval_group_king)) t.king = true;
+    }
+    return t;
+}
+ActiveWeights active = weigh(fitted_weights);
 
 // Adds the weights of the counts.
 struct WeightSink {
     static constexpr bool sums = true;
-    int mg = 0;
-    int eg = 0;
-    void add(int feature, int value) {
-        mg += active.w[feature][0] * value;
-        eg += active.w[feature][1] * value;
-    }
+    Packed sum = 0;
+    bool counts_king() const { return active.king; }
+    void add(int feature, int value) { sum += active.w[feature] * value; }
     // a piece of kind on relative bit b, of the colour whose sign is s
-    void piece(int kind, int b, int s) {
-        mg += s * piece_weights.value[kind][b][0];
-        eg += s * piece_weights.value[kind][b][1];
+    void piece_relative(int kind, int b, int s) {
+        sum += piece_weights.value[s > 0 ? white : black][kind][s > 0 ? b : b ^ 56];
     }
+    // a piece of kind and colour c on the board's bit sq
+    void piece(int kind, int c, int sq) { sum += piece_weights.value[c][kind][sq]; }
 };
 // Keeps the counts.
 struct CountSink {
     static constexpr bool sums = false;
     int *counts;
+    static constexpr bool counts_king() { return true; }
     void add(int feature, int value) { counts[feature] += value; }
-    void piece(int kind, int b, int s) {
+    void piece_relative(int kind, int b, int s) {
         if (kind < 5) counts[sf_material + kind] += s;
         counts[sf_pst + 32 * kind + folded(b)] += s;
+    }
+    void piece(int kind, int c, int sq) {
+        piece_relative(kind, c == white ? sq : sq ^ 56, c == white ? 1 : -1);
     }
 };
 
 // The shelter of a king on relative bit `king` by `own` pawns (its side's
 // view), and the storm of `enemy` pawns (seen from the enemy's side).
 template <class Sink>
-void king_shelter(Sink &sink, int sign, int king, Bits own, Bits enemy_own_view, bool opposite) {
+[[gnu::always_inline]] inline void king_shelter(Sink &sink, int sign, int king, Bits own,
+                                                Bits enemy_own_view, bool opposite) {
     const int kf = king & 7, kr = king >> 3;
     for (int f = kf - 1; f <= kf + 1; ++f) {
         if (f < 0 || f > 7) {
@@ -318,7 +491,54 @@ void king_shelter(Sink &sink, int sign, int king, Bits own, Bits enemy_own_view,
     }
 }
 
-template <class Sink> void extract(Sink &sink) {
+// The attacks of a piece of kind K on sq.
+template <int K, class Ops>
+[[gnu::always_inline]] inline Bits piece_attacks(int sq, Bits occupied) {
+    if constexpr (K == k_knight)
+        return nightrider_attacks<Ops>(sq, occupied);
+    else if constexpr (K == k_bishop)
+        return bishop_attacks<Ops>(sq, occupied);
+    else if constexpr (K == k_rook)
+        return rook_attacks<Ops>(sq, occupied);
+    else
+        return rook_attacks<Ops>(sq, occupied) | bishop_attacks<Ops>(sq, occupied);
+}
+constexpr int mobility_base[6] = {
+    0, sf_mobility_knight, sf_mobility_bishop, sf_mobility_rook, sf_mobility_queen, 0};
+
+// The squares around the enemy king that one side's pieces attack.
+struct KingPressure {
+    int units = 0;                    // danger units
+    int attackers = 0;                // pieces attacking one of the squares or more
+    int hits[6] = {0, 0, 0, 0, 0, 0}; // attacked squares counted per piece, by kind
+};
+
+// The pieces of kind K and colour c on `pieces`: their material and
+// squares, their mobility over `area`, their attacks on the enemy king's
+// `zone` added to `king`; returns the squares they attack.
+template <int K, class Sink, class Ops>
+[[gnu::always_inline]] inline Bits kind_attacks(Sink &sink, int c, Bits pieces, Bits occupied,
+                                                Bits area, Bits zone, KingPressure &king) {
+    const int s = c == white ? 1 : -1;
+    Bits all = 0;
+    for (Bits x = pieces; x != 0; x &= x - 1) {
+        const int sq = lowest(x);
+        sink.piece(K, c, sq);
+        const Bits a = piece_attacks<K, Ops>(sq, occupied);
+        all |= a;
+        sink.add(mobility_base[K] + Ops::count(a & area), s);
+        const Bits hit = a & zone;
+        if (hit != 0) {
+            const int n = Ops::count(hit);
+            king.hits[K] += n;
+            king.units += n * danger_units[K];
+            ++king.attackers;
+        }
+    }
+    return all;
+}
+
+template <class Sink, class Ops> [[gnu::always_inline]] inline void extract(Sink &sink) {
     Bits sets[6][2];
     for (int k = 0; k < 6; ++k)
         for (int c = 0; c < 2; ++c)
@@ -332,8 +552,8 @@ template <class Sink> void extract(Sink &sink) {
 
     // material and piece-square tables: the kings here, the pawns with
     // their structure (cached with it), the pieces with their attacks
-    if (sets[k_king][white] != 0) sink.piece(k_king, lowest(sets[k_king][white]), 1);
-    if (sets[k_king][black] != 0) sink.piece(k_king, lowest(flip(sets[k_king][black])), -1);
+    if (sets[k_king][white] != 0) sink.piece(k_king, white, lowest(sets[k_king][white]));
+    if (sets[k_king][black] != 0) sink.piece(k_king, black, lowest(sets[k_king][black]));
 
     // pawn structure, from the cache when the engine sums
     const Bits pawns_own_view[2] = {flip(sets[k_pawn][black]), sets[k_pawn][white]};
@@ -346,22 +566,22 @@ template <class Sink> void extract(Sink &sink) {
         PawnEntry &e = pawn_cache[mixed >> (64 - pawn_cache_bits)];
         if (e.white != w || e.black != b) {
             WeightSink pawn_sink;
-            pawn_structure(pawn_sink, 1, pawns_own_view[white], enemy_pawns_view[white],
-                           &e.passed[white]);
-            pawn_structure(pawn_sink, -1, pawns_own_view[black], enemy_pawns_view[black],
-                           &e.passed[black]);
+            pawn_structure<WeightSink, Ops>(pawn_sink, 1, pawns_own_view[white],
+                                            enemy_pawns_view[white], &e.passed[white]);
+            pawn_structure<WeightSink, Ops>(pawn_sink, -1, pawns_own_view[black],
+                                            enemy_pawns_view[black], &e.passed[black]);
             e.white = w;
             e.black = b;
-            e.mg = pawn_sink.mg;
-            e.eg = pawn_sink.eg;
+            e.sum = pawn_sink.sum;
         }
-        sink.mg += e.mg;
-        sink.eg += e.eg;
+        sink.sum += e.sum;
         passed[white] = e.passed[white];
         passed[black] = e.passed[black];
     } else {
-        pawn_structure(sink, 1, pawns_own_view[white], enemy_pawns_view[white], &passed[white]);
-        pawn_structure(sink, -1, pawns_own_view[black], enemy_pawns_view[black], &passed[black]);
+        pawn_structure<Sink, Ops>(sink, 1, pawns_own_view[white], enemy_pawns_view[white],
+                                  &passed[white]);
+        pawn_structure<Sink, Ops>(sink, -1, pawns_own_view[black], enemy_pawns_view[black],
+                                  &passed[black]);
     }
 
     // attacks
@@ -380,51 +600,25 @@ template <class Sink> void extract(Sink &sink) {
         const int s = sign_of[c];
         const int e = c ^ 1;
         const Bits area = ~occupied_by[c] & ~pawn_attacks[e];
-        const Bits zone = sets[k_king][e] != 0 ? king_zones.zone[king_bit[e]] : 0;
-        int units = 0, attackers = 0;
-        int zone_hits[6] = {0, 0, 0, 0, 0, 0};
-        for (int k = k_knight; k <= k_queen; ++k) {
-            Bits all = 0;
-            for (Bits x = sets[k][c]; x != 0; x &= x - 1) {
-                const int sq = lowest(x);
-                sink.piece(k, c == white ? sq : sq ^ 56, s);
-                Bits a;
-                int base;
-                switch (k) {
-                case k_knight:
-                    a = nightrider_attacks(sq, occupied);
-                    base = sf_mobility_knight;
-                    break;
-                case k_bishop:
-                    a = bishop_attacks(sq, occupied);
-                    base = sf_mobility_bishop;
-                    break;
-                case k_rook:
-                    a = rook_attacks(sq, occupied);
-                    base = sf_mobility_rook;
-                    break;
-                default:
-                    a = rook_attacks(sq, occupied) | bishop_attacks(sq, occupied);
-                    base = sf_mobility_queen;
-                    break;
-                }
-                all |= a;
-                sink.add(base + count(a & area), s);
-                const Bits hit = a & zone;
-                if (hit != 0) {
-                    const int n = count(hit);
-                    zone_hits[k] += n;
-                    units += n * danger_units[k];
-                    ++attackers;
-                }
+        // (no king, or no weight on the king-safety terms: no zone)
+        const Bits zone =
+            sets[k_king][e] != 0 && sink.counts_king() ? king_zones.zone[king_bit[e]] : 0;
+        KingPressure king;
+        attacks[k_knight][c] = kind_attacks<k_knight, Sink, Ops>(sink, c, sets[k_knight][c],
+                                                                 occupied, area, zone, king);
+        attacks[k_bishop][c] = kind_attacks<k_bishop, Sink, Ops>(sink, c, sets[k_bishop][c],
+                                                                 occupied, area, zone, king);
+        attacks[k_rook][c] =
+            kind_attacks<k_rook, Sink, Ops>(sink, c, sets[k_rook][c], occupied, area, zone, king);
+        attacks[k_queen][c] =
+            kind_attacks<k_queen, Sink, Ops>(sink, c, sets[k_queen][c], occupied, area, zone, king);
+        if (zone != 0) {
+            for (int k = k_knight; k <= k_queen; ++k)
+                if (king.hits[k] != 0) sink.add(sf_king_attack + k - k_knight, s * king.hits[k]);
+            if (king.attackers >= 2) {
+                const int u = king.units < danger_cap ? king.units : danger_cap;
+                sink.add(sf_king_danger, s * (u * u / 16));
             }
-            attacks[k][c] = all;
-        }
-        for (int k = k_knight; k <= k_queen; ++k)
-            if (zone_hits[k] != 0) sink.add(sf_king_attack + k - k_knight, s * zone_hits[k]);
-        if (attackers >= 2) {
-            const int u = units < danger_cap ? units : danger_cap;
-            sink.add(sf_king_danger, s * (u * u / 16));
         }
     }
     for (int c = 0; c < 2; ++c)
@@ -436,20 +630,23 @@ template <class Sink> void extract(Sink &sink) {
         const int s = sign_of[c];
         const int e = c ^ 1;
         const int base = c == side_to_move ? sf_threat_to_move : sf_threat_waiting;
+        // the attacks of the kinds worth less than each kind
+        Bits lower[6];
+        lower[k_bishop] = attacks[k_pawn][c];
+        lower[k_rook] = lower[k_bishop] | attacks[k_bishop][c];
+        lower[k_knight] = lower[k_rook] | attacks[k_rook][c];
+        lower[k_queen] = lower[k_knight] | attacks[k_knight][c];
         for (int k = k_knight; k <= k_queen; ++k) {
-            Bits lower = 0;
-            for (int j = 0; j < 6; ++j)
-                if (lower_kinds[k] & (1 << j)) lower |= attacks[j][c];
-            const Bits hit = sets[k][e] & lower;
-            if (hit != 0) sink.add(base + k - k_knight, s * count(hit));
+            const Bits hit = sets[k][e] & lower[k];
+            if (hit != 0) sink.add(base + k - k_knight, s * Ops::count(hit));
         }
         const Bits undefended = attacked_by[c] & ~attacked_by[e];
         const Bits pieces =
             sets[k_knight][e] | sets[k_bishop][e] | sets[k_rook][e] | sets[k_queen][e];
         const Bits hanging = pieces & undefended;
-        if (hanging != 0) sink.add(base + 4, s * count(hanging));
+        if (hanging != 0) sink.add(base + 4, s * Ops::count(hanging));
         const Bits loose_pawns = sets[k_pawn][e] & undefended;
-        if (loose_pawns != 0) sink.add(base + 5, s * count(loose_pawns));
+        if (loose_pawns != 0) sink.add(base + 5, s * Ops::count(loose_pawns));
     }
 
     // passed pawns: a free way and the kings' distances
@@ -481,19 +678,19 @@ template <class Sink> void extract(Sink &sink) {
     for (int c = 0; c < 2; ++c) {
         const int s = sign_of[c];
         const int e = c ^ 1;
-        if (count(sets[k_bishop][c]) >= 2) sink.add(sf_bishop_pair, s);
+        if (Ops::count(sets[k_bishop][c]) >= 2) sink.add(sf_bishop_pair, s);
         const Bits rooks = sets[k_rook][c];
         if (rooks == 0) continue;
         const Bits open = rooks & ~files_with_pawns[c] & ~files_with_pawns[e];
         const Bits half_open = rooks & ~files_with_pawns[c] & files_with_pawns[e];
         const Bits seventh = rooks & (c == white ? 0x00ff000000000000ull : 0x000000000000ff00ull);
-        if (open) sink.add(sf_rook_open, s * count(open));
-        if (half_open) sink.add(sf_rook_half_open, s * count(half_open));
-        if (seventh) sink.add(sf_rook_seventh, s * count(seventh));
+        if (open) sink.add(sf_rook_open, s * Ops::count(open));
+        if (half_open) sink.add(sf_rook_half_open, s * Ops::count(half_open));
+        if (seventh) sink.add(sf_rook_seventh, s * Ops::count(seventh));
     }
 
     // kings: shelter, storms, castling rights
-    if (sets[k_king][white] != 0 && sets[k_king][black] != 0) {
+    if (sets[k_king][white] != 0 && sets[k_king][black] != 0 && sink.counts_king()) {
         const int fw = king_bit[white] & 7, fb = king_bit[black] & 7;
         const bool opposite = fw - fb > 2 || fb - fw > 2;
         king_shelter(sink, 1, king_bit[white], pawns_own_view[white], pawns_own_view[black],
@@ -579,7 +776,7 @@ void strong_eval_features(int *counts) {
     for (int i = 0; i < strong_feature_count; ++i)
         counts[i] = 0;
     CountSink sink{counts};
-    extract(sink);
+    extract<CountSink, PortableBits>(sink);
 }
 
 namespace {
@@ -598,21 +795,50 @@ struct EvalEntry {
 constexpr int eval_cache_bits = 15; // 32768 entries of 16 bytes
 EvalEntry eval_cache[1 << eval_cache_bits];
 
+// The engine's sum, white's view, in its two copies: the portable one, and
+// one compiled for the population count instruction (and BMI1's bit scans),
+// taken when the processor has them.
+template <class Ops> [[gnu::always_inline]] inline int weighed_sum() {
+    WeightSink sink;
+    extract<WeightSink, Ops>(sink);
+    return blend(midgame_of(sink.sum), endgame_of(sink.sum));
+}
+int weighed_sum_portable() {
+    return weighed_sum<PortableBits>();
+}
+[[gnu::target("popcnt,bmi,lzcnt")]] int weighed_sum_hardware() {
+    return weighed_sum<HardwareBits>();
+}
+bool processor_has_bit_instructions() {
+    // the processor's feature bits (cpuid): popcnt in leaf 1, BMI1 (tzcnt)
+    // in leaf 7, lzcnt in the extended leaf
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & bit_POPCNT) == 0) return false;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) || (ebx & bit_BMI) == 0) return false;
+    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & bit_LZCNT) != 0;
+}
+const bool hardware_bits_available = processor_has_bit_instructions();
+bool hardware_bits = hardware_bits_available;
+
 } // namespace
 
 int strong_evaluate_white() {
-    WeightSink sink;
-    extract(sink);
-    return blend(sink.mg, sink.eg);
+    return hardware_bits ? weighed_sum_hardware() : weighed_sum_portable();
+}
+
+bool strong_eval_use_bit_instructions(bool wanted) {
+    hardware_bits = wanted && hardware_bits_available;
+    return hardware_bits;
 }
 
 void strong_eval_leave_out(uint32_t groups) {
     static uint32_t left_out = 0;
     if (groups == left_out) return;
     left_out = groups;
-    active = fitted_weights;
+    Weights weights = fitted_weights;
     for (int f = 0; f < strong_feature_count; ++f)
-        if (in_groups(f, groups)) active.w[f][0] = active.w[f][1] = 0;
+        if (in_groups(f, groups)) weights.w[f][0] = weights.w[f][1] = 0;
+    active = weigh(weights);
     // values worked out with the old weights are gone (no pawn set has
     // every bit, so such an entry never matches)
     for (PawnEntry &e : pawn_cache)

@@ -103,3 +103,9 @@ constexpr uint32_t strong_rejected_groups = eval_group_king;
 int strong_evaluate();
 // The same from white's point of view, worked out afresh (no cache).
 int strong_evaluate_white();
+// Whether strong_evaluate_white runs on the processor's population count and
+// bit scan instructions (popcnt, tzcnt), as it does from the start when the
+// processor has them, or on portable code that gives the same values; false
+// chooses the portable code (the tests compare the two). Returns the choice
+// in force: false on a processor without them.
+bool strong_eval_use_bit_instructions(bool wanted);

@@ -98,6 +98,14 @@ TEST(StrongEval, EveryPositionOfTheShippedGamesIsSymmetric) {
         ASSERT_TRUE(mirror_negates()) << "game " << games + 1 << " after " << t;
         ASSERT_EQ(strong_evaluate_white(), sum_of_counts())
             << "game " << games + 1 << " after " << t;
+        // the portable sum and the one on the processor's bit instructions
+        // agree (each first in turn, to fill the pawn cache)
+        const bool portable_first = (positions & 1) != 0;
+        strong_eval_use_bit_instructions(!portable_first);
+        const int first = strong_evaluate_white();
+        strong_eval_use_bit_instructions(portable_first);
+        ASSERT_EQ(strong_evaluate_white(), first) << "game " << games + 1 << " after " << t;
+        strong_eval_use_bit_instructions(true);
     }
     std::fclose(file);
     EXPECT_GT(games, 1000);
