@@ -331,8 +331,8 @@ test-windows-integration: build windows
 # $(TUNE_DATA) (one "FEN result" line each, sorted). Each game depends only
 # on its number and TUNE_SEED, so the same TUNE_GAMES, TUNE_NODES,
 # TUNE_SEARCH and TUNE_SEED give the same file with any number of workers;
-# the defaults are the settings of the shipped weights' data (whose games
-# today's program no longer plays the same, see the README). make tune fits the
+# the games are played without the endgame tables. The defaults are the
+# settings of the shipped weights' data. make tune fits the
 # weights to that file (ketril_tune, tools/tune.cpp) and writes
 # src/eval/strong_weights.h.
 TUNE_WORKERS ?= 4
@@ -357,10 +357,14 @@ tune-data: build
 	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
 	cat $(TUNE_DIR)/worker-*.log; exit $$status
 	cat $(TUNE_DIR)/worker-*.txt | LC_ALL=C sort > $(TUNE_DATA)
+	echo "make tune-data TUNE_SEARCH=$(TUNE_SEARCH) TUNE_NODES=$(TUNE_NODES) TUNE_GAMES=$(TUNE_GAMES) TUNE_SEED=$(TUNE_SEED)$(if $(filter 0,$(TUNE_MINUTES)),, TUNE_MINUTES=$(TUNE_MINUTES))" > $(TUNE_DATA).settings
 	@echo "$$(wc -l < $(TUNE_DATA)) positions in $(TUNE_DATA)"
 
+# The header names the settings that made the data (tune-data writes them
+# beside it) unless TUNE_ARGS gives a -label of its own.
 tune: build
-	$(BUILD_DIR)/ketril_tune -data $(TUNE_DATA) -out src/eval/strong_weights.h $(TUNE_ARGS)
+	$(BUILD_DIR)/ketril_tune -data $(TUNE_DATA) -out src/eval/strong_weights.h \
+	  -label "$$(cat $(TUNE_DATA).settings 2>/dev/null || echo settings not recorded)" $(TUNE_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(PGO_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)

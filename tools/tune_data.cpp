@@ -10,7 +10,9 @@
 // from opening g modulo the number of lines, then plays a few random moves
 // (2 to 4, drawn among the moves that keep the balance within a margin of the
 // best one by a quiescence look), so that no two games are alike; from there
-// the engine plays both sides, each move searched to `nodes` nodes.
+// the engine plays both sides, each move searched to `nodes` nodes, without
+// the endgame tables. A game depends only on its number and the settings,
+// not on the worker that plays it nor the games before it.
 //
 // Positions are written when they are quiet and the game has moved on from
 // its opening: not among the opening's or the random moves' plies nor the
@@ -48,7 +50,9 @@
 #include "search/alphabeta.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "search/shared.h"
 #include "search/timing.h"
+#include "tablebase/tablebase.h"
 
 namespace {
 
@@ -111,10 +115,15 @@ bool in_check() {
 }
 
 // The quiescence search's value of the current position, as the search
-// itself would start it.
+// itself would start it. A search to a number of nodes ends with
+// stop_search raised, and a quiescence search that finds it raised returns
+// 0 after its first capture: it is lowered here, or every position with a
+// capture would fail the quiet test and the random moves would depend on
+// the search the game before them ended with.
 int quiescence_value() {
     const int saved_ply = ply;
     ply = 1;
+    stop_search = false;
     captures_only = true;
     const int v = quiescence(-mate_value, mate_value, quiescence_plies);
     captures_only = false;
@@ -351,6 +360,11 @@ int main(int argc, char **argv) {
     init_hash_keys();
     if (!allocate_hash_table()) return 1;
     post_thinking = false;
+    // The games are played without the endgame tables: a position of the
+    // tables is never written, and with them on (even without files) the
+    // search draws dead endings in its tree, which changes the games that
+    // reach them from what the same settings played before.
+    tables_enabled = false;
     search_choice = options.search;
     const auto start = std::chrono::steady_clock::now();
     long games = 0, positions = 0;
