@@ -83,20 +83,28 @@ bool see_ge(const Move &move, int threshold) {
     lift(move.from);
     if (move.ep != 0) lift(mover_colour == white ? to - 12 : to + 12);
 
-    // each side's line pieces that may take part, found once
-    const uint64_t line_pieces[2] = {line_pieces_toward(to, 0), line_pieces_toward(to, 1)};
+    // each side's line pieces that may take part, found once, the mover's
+    // only when the other side has taken back
+    uint64_t line_pieces[2] = {0, 0};
+    bool lines_known[2] = {false, false};
+    auto lines_of = [&](int colour) {
+        if (!lines_known[colour]) {
+            line_pieces[colour] = line_pieces_toward(to, colour);
+            lines_known[colour] = true;
+        }
+        return line_pieces[colour];
+    };
     int side = mover_colour;
     int result = 1;
     for (;;) {
         side ^= 1;
-        const int at = least_valuable_attacker(to, side, line_pieces[side & 1]);
+        const int at = least_valuable_attacker(to, side, lines_of(side & 1));
         if (at == 0) break;
         result ^= 1;
         const int value = see_values[board[at]];
         if (value == king_see_value) {
             // the king takes only when nothing of the other side is left to retake
-            if (least_valuable_attacker(to, side ^ 1, line_pieces[(side ^ 1) & 1]) != 0)
-                result ^= 1;
+            if (least_valuable_attacker(to, side ^ 1, lines_of((side ^ 1) & 1)) != 0) result ^= 1;
             break;
         }
         swap = value - swap;
