@@ -243,7 +243,6 @@ struct MovePicker {
     bool holds_exchange; // the move handed out last loses at most 20 by exchange (see_ge)
     Move found[4];       // the table's move and the killers handed out, not handed out again
     int found_count;
-    int quiet_first, quiet_end; // the quiet moves in list
 };
 
 // The current stage's moves in order of score, best first, the generator's
@@ -313,9 +312,17 @@ void enter_stage(MovePicker &p, int stage) {
         break;
     case stage_quiets: {
         if (!p.quiets) break;
-        for (int i = p.quiet_first; i < p.quiet_end; ++i) {
+        // Generated and scored only now, by the histories as the moves
+        // searched so far have left them: a node that cuts off before
+        // generates none.
+        const int first = p.count;
+        generate_quiet_moves(p.list, &p.count);
+        const int16_t *c1 = continuation_of(1);
+        const int16_t *c2 = continuation_of(2);
+        for (int i = first; i < p.count; ++i) {
             if (p.found_count != 0 && already_found(p, p.list[i])) continue;
             if (p.only_checks && !may_check(p.list[i])) continue;
+            p.scores[i] = quiet_score(p.list[i], board[p.list[i].from], c1, c2);
             p.order[p.order_count++] = static_cast<int16_t>(i);
         }
         sort_stage(p);
@@ -361,19 +368,6 @@ inline void start_picker(MovePicker &p, const Move &table_move, bool quiets, boo
     p.next = 0;
     p.keyed = false;
     add_remembered(p, table_move, false);
-    p.quiet_first = p.quiet_end = p.count;
-    if (quiets) {
-        // The quiet moves are scored by the histories as they stand when the
-        // node starts: scored after the first moves' subtrees have moved
-        // the histories, they order worse (a third more nodes to the same
-        // depth on the bench positions).
-        generate_quiet_moves(p.list, &p.count);
-        const int16_t *c1 = continuation_of(1);
-        const int16_t *c2 = continuation_of(2);
-        for (int i = p.quiet_first; i < p.count; ++i)
-            p.scores[i] = quiet_score(p.list[i], board[p.list[i].from], c1, c2);
-        p.quiet_end = p.count;
-    }
 }
 
 // The index into p.list of the next move, -1 when none is left.
