@@ -6,7 +6,9 @@
 // position one pseudo-legal move away (make, evaluate, unmake), with
 // BM_make_unmake_children as its baseline without the evaluation, and
 // BM_strong_evaluate_children the same with the strong search's evaluation
-// (worked out afresh each time, without its cache).
+// (worked out afresh each time, without its cache), and
+// BM_strong_evaluate_children_portable with its portable copy (the one a
+// processor without the popcnt instruction runs).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -109,11 +111,17 @@ void BM_evaluate_children(benchmark::State &state) {
 void BM_strong_evaluate_children(benchmark::State &state) {
     children<2>(state);
 }
+void BM_strong_evaluate_children_portable(benchmark::State &state) {
+    strong_eval_use_bit_instructions(false);
+    children<2>(state);
+    strong_eval_use_bit_instructions(true);
+}
 void BM_make_unmake_children(benchmark::State &state) {
     children<0>(state);
 }
 BENCHMARK(BM_evaluate_children)->DenseRange(0, line_count - 1);
 BENCHMARK(BM_strong_evaluate_children)->DenseRange(0, line_count - 1);
+BENCHMARK(BM_strong_evaluate_children_portable)->DenseRange(0, line_count - 1);
 BENCHMARK(BM_make_unmake_children)->DenseRange(0, line_count - 1);
 
 } // namespace

@@ -7,9 +7,15 @@
 // squares with the ranks reversed), and added with the colour's sign.
 //
 // Sets of squares are 64-bit words, bit 8 * rank + file (a1 = 0), as the
-// position keeps piece_sets. The attacks of the pieces are walked on the
-// board's lines once per evaluation; mobility, king attacks and threats are
-// read from them.
+// position keeps piece_sets. The attacks of the pieces are worked out once
+// per evaluation, by magic multiplication; mobility, king attacks and
+// threats are read from them.
+//
+// The engine's sum is the hot path of the strong search: it is inlined into
+// two copies (portable code, and code for the population count and bit scan
+// instructions, picked by the processor at start), keeps its two phase sums
+// in one word, and skips the counting of terms that weigh nothing. The
+// tuner's counts go through the same routine, portable, with every term.
 #include "eval/strong_eval.h"
 
 #include <cpuid.h>
@@ -58,16 +64,11 @@ struct PortableBits {
         x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
         return static_cast<int>((x * 0x0101010101010101ull) >> 56);
     }
-    // the lowest bit's index and the count of leading zeros, 64 for none
-    static int lowest_or_64(Bits x) { return x != 0 ? __builtin_ctzll(x) : 64; }
-    static int leading_zeros_or_64(Bits x) { return x != 0 ? __builtin_clzll(x) : 64; }
 };
 // The same with the instruction: only ever inlined into a function
 // compiled for it (a target attribute), where the builtin becomes popcnt.
 struct HardwareBits {
     static int count(Bits x) { return __builtin_popcountll(x); }
-    static int lowest_or_64(Bits x) { return x != 0 ? __builtin_ctzll(x) : 64; }
-    static int leading_zeros_or_64(Bits x) { return x != 0 ? __builtin_clzll(x) : 64; }
 };
 inline int lowest(Bits x) {
     return __builtin_ctzll(x);
@@ -122,15 +123,12 @@ constexpr int folded(int relative_bit) {
 }
 
 // The lines of the riders as sets: for each direction and each square, the
-// squares of the line beyond it to the board's edge. The attacks along a
-// direction are the line up to and including its first occupied square,
-// found by a bit scan: the lowest bit for the directions towards the higher
-// bits (up the board, or right along the rank), the highest for the others.
-// The line beyond that square is looked up by the scan's own result, so that
-// an empty set (64) needs no test where the instructions give 64 for it: by
-// the square for the first kind, by the count of leading zeros (63 less the
-// square) for the others. No loop over the squares, no branch that the
-// length of a line decides.
+// squares of the line beyond it to the board's edge (entry 64: none). The
+// attacks along a direction are the line up to and including its first
+// occupied square, found by a bit scan: the lowest bit for the directions
+// towards the higher bits (up the board, or right along the rank), the
+// highest for the others. The evaluation reads them from the tables below,
+// which are filled from these.
 struct Step {
     int dr;
     int df;
@@ -143,8 +141,7 @@ constexpr bool towards_higher(int d) {
     return steps[d].dr > 0 || (steps[d].dr == 0 && steps[d].df > 0);
 }
 struct Lines {
-    Bits line[16][65];     // by the square, 64: none
-    Bits by_zeros[16][65]; // by 63 less the square, 64: none
+    Bits line[16][65];
 };
 constexpr Lines build_lines() {
     Lines t{};
@@ -154,44 +151,36 @@ constexpr Lines build_lines() {
             for (; r >= 0 && r < 8 && f >= 0 && f < 8; r += steps[d].dr, f += steps[d].df)
                 t.line[d][b] |= Bits{1} << (8 * r + f);
         }
-    for (int d = 0; d < 16; ++d)
-        for (int zeros = 0; zeros < 64; ++zeros)
-            t.by_zeros[d][zeros] = t.line[d][63 - zeros];
     return t;
 }
 constexpr Lines lines = build_lines();
 
-// The helpers of the sum are inlined into it, so that each copy of it
-// (PortableBits, HardwareBits) has its own of them.
-template <int D, class Ops> [[gnu::always_inline]] inline Bits line_attack(int b, Bits occupied) {
-    const Bits line = lines.line[D][b];
-    const Bits blockers = line & occupied;
-    if constexpr (towards_higher(D))
-        return line ^ lines.line[D][Ops::lowest_or_64(blockers)];
-    else
-        return line ^ lines.by_zeros[D][Ops::leading_zeros_or_64(blockers)];
-}
-// The nightrider's and the bishop's attacks by magic multiplication, the
-// method of the field's "magic bitboards": the squares that can stop a rider
-// on a square (its lines less each line's last square: at most 5 for the
-// nightrider, 9 for the bishop) are gathered from the occupied set by one
-// multiply into the high bits, the index of a table of the attack sets of
-// that square. The multipliers are found when the program starts, by trying
-// sparse random numbers (a fixed seed: the same every time) until one sends
-// every set of stopping squares to an entry of its own attacks; the tables
-// are filled from the line attacks above as they are tried, so they agree
-// with them by construction. About 14000 bytes for the nightrider, 42000 for
-// the bishop; the rook's would be 800000 and stays with its lines.
+// The riders' attacks by magic multiplication, the method of the field's
+// "magic bitboards": the squares that can stop a rider on a square (its
+// lines less each line's last square: at most 5 for the nightrider, 9 for
+// the bishop, 6 on a file or a rank) are gathered from the occupied set by
+// one multiply into the high bits, the index of a table of the attack sets
+// of that square. The multipliers are found when the program starts (a few
+// milliseconds), by trying sparse random numbers from a fixed seed until one
+// sends every set of stopping squares to an entry of its own attacks; the
+// tables are filled from the line attacks above as they are tried, so they
+// agree with them by construction. Every square gets an index of as many
+// bits as it has stopping squares: 1280 entries for the nightrider, 5248 for
+// the bishop, 2560 each for the rook's files and ranks (one table for the
+// rook's two lines would take 102400), 93 kB in all; the queen's attacks are
+// the rook's and the bishop's.
 struct Magic {
     Bits mask; // the stopping squares
     Bits multiplier;
     int shift;  // 64 less the index bits
     int offset; // of the square's entries in the table
 };
-constexpr int magic_table_size = 16384;
+constexpr int magic_table_size = 1280 + 5248 + 2 * 2560;
 struct MagicTables {
     Magic nightrider[64];
     Magic bishop[64];
+    Magic file[64]; // the rook's file
+    Magic rank[64]; // and rank
     Bits attacks[magic_table_size];
 };
 
@@ -280,6 +269,8 @@ MagicTables build_magic_tables() {
     for (int sq = 0; sq < 64; ++sq) {
         if (!find_magic(t, t.nightrider[sq], 8, 16, sq, &used, seed)) __builtin_trap();
         if (!find_magic(t, t.bishop[sq], 4, 8, sq, &used, seed)) __builtin_trap();
+        if (!find_magic(t, t.file[sq], 0, 2, sq, &used, seed)) __builtin_trap();
+        if (!find_magic(t, t.rank[sq], 2, 4, sq, &used, seed)) __builtin_trap();
     }
     return t;
 }
@@ -291,8 +282,7 @@ const MagicTables magic_tables = build_magic_tables();
 }
 
 template <class Ops> [[gnu::always_inline]] inline Bits rook_attacks(int b, Bits occ) {
-    return line_attack<0, Ops>(b, occ) | line_attack<1, Ops>(b, occ) | line_attack<2, Ops>(b, occ) |
-           line_attack<3, Ops>(b, occ);
+    return magic_attacks(magic_tables.file[b], occ) | magic_attacks(magic_tables.rank[b], occ);
 }
 template <class Ops> [[gnu::always_inline]] inline Bits bishop_attacks(int b, Bits occ) {
     return magic_attacks(magic_tables.bishop[b], occ);
@@ -806,16 +796,15 @@ template <class Ops> [[gnu::always_inline]] inline int weighed_sum() {
 int weighed_sum_portable() {
     return weighed_sum<PortableBits>();
 }
-[[gnu::target("popcnt,bmi,lzcnt")]] int weighed_sum_hardware() {
+[[gnu::target("popcnt,bmi")]] int weighed_sum_hardware() {
     return weighed_sum<HardwareBits>();
 }
 bool processor_has_bit_instructions() {
-    // the processor's feature bits (cpuid): popcnt in leaf 1, BMI1 (tzcnt)
-    // in leaf 7, lzcnt in the extended leaf
+    // the processor's feature bits (cpuid): popcnt in leaf 1, BMI1 (tzcnt,
+    // blsr) in leaf 7
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & bit_POPCNT) == 0) return false;
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) || (ebx & bit_BMI) == 0) return false;
-    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & bit_LZCNT) != 0;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_BMI) != 0;
 }
 const bool hardware_bits_available = processor_has_bit_instructions();
 bool hardware_bits = hardware_bits_available;

@@ -127,6 +127,32 @@ int is_attacked(int square, int colour) {
     return 0;
 }
 
+uint64_t line_pieces_toward(int square, int colour) {
+    const bool by_white = (colour & 1) != 0;
+    const int bit = std::countr_zero(square_bits.bit[square]);
+    const uint64_t queens = piece_sets[by_white ? white_queen : black_queen];
+    return (line_masks.orthogonal[bit] &
+            (piece_sets[by_white ? white_rook : black_rook] | queens)) |
+           (line_masks.diagonal[bit] &
+            (piece_sets[by_white ? white_bishop : black_bishop] | queens)) |
+           (line_masks.leap[bit] & piece_sets[by_white ? white_knight : black_knight]);
+}
+
+int first_line_attacker(int square, int piece, uint64_t squares) {
+    const int8_t *steps = line_table.steps[square];
+    for (; squares != 0; squares &= squares - 1) {
+        const int from_bit = std::countr_zero(squares);
+        const int from = square_of(from_bit & 7, from_bit >> 3);
+        if (board[from] != piece) continue;
+        const int step = steps[from];
+        int t = square + step;
+        while (board[t] == empty)
+            t += step;
+        if (t == from) return from;
+    }
+    return 0;
+}
+
 int count_attackers(int square, int colour, int *first) {
     const bool by_white = (colour & 1) != 0;
     int found = 0;

@@ -1,6 +1,8 @@
 // Square attacks and the legality of a move just made.
 #pragma once
 
+#include <cstdint>
+
 #include "position/types.h"
 
 // 1 when a piece of colour (lowest bit: 1 white, 0 black) attacks square.
@@ -23,6 +25,16 @@ int line_attack(int square, int step, int colour);
 // was in check before it: a piece that leaves no line of its king and was
 // not in check needs no attack test. Same answer as is_legal_move.
 int is_legal_after(MoveList list, int i, bool was_in_check);
+// The squares of the rooks, bishops, queens and nightriders of colour that
+// stand on a line of their own kind through square, blocked or not, as bits
+// numbered like piece_sets.
+uint64_t line_pieces_toward(int square, int colour);
+// Of such squares (given as bits, each holding a piece of this code by its
+// piece set), the lowest whose piece stands on the board and attacks square
+// along an empty line; 0 for none. A piece missing from the board though its
+// piece set still names it (an exchange evaluation lifts the pieces it has
+// used) neither attacks nor blocks.
+int first_line_attacker(int square, int piece, uint64_t squares);
 // The number of pieces of colour that attack square, counted up to two, and
 // in *first the square of one of them (0 for none).
 int count_attackers(int square, int colour, int *first);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "eval/eval.h"
 #include "eval/strong_eval.h"
@@ -222,32 +223,45 @@ struct MovePicker {
     Move list[picker_capacity];     // the moves of every stage, appended as generated
     int scores[picker_capacity];    // ordering scores, by index into list
     int16_t order[picker_capacity]; // the current stage's moves (indices into list), best first
-    int16_t bad[max_bad_captures];  // losing captures put aside, in the order they came
-    int count;                      // moves in list
-    int order_count;                // moves of the current stage
-    int next;                       // next index into order
+    // The current stage's moves as ordering keys when it is sorted: the
+    // score above, the place in the generator's order below it (earlier
+    // first among equal scores), the index into list at the bottom. Every
+    // key differs.
+    int64_t keys[picker_capacity];
+    bool keyed;                    // the stage hands out moves by keys, not by order
+    int16_t bad[max_bad_captures]; // losing captures put aside, in the order they came
+    int count;                     // moves in list
+    int order_count;               // moves of the current stage
+    int next;                      // next index into order
     int bad_count;
-    int stage;      // the stage moves come from now
-    int last_stage; // the stage of the move handed out last
-    bool quiets;    // quiet moves wanted (not in quiescence outside check)
-    bool killers;   // the killers and counter-move wanted
-    bool defer_bad; // losing captures put aside until the end
-    Move found[4];  // the table's move and the killers handed out, not handed out again
+    int stage;           // the stage moves come from now
+    int last_stage;      // the stage of the move handed out last
+    bool quiets;         // quiet moves wanted (not in quiescence outside check)
+    bool killers;        // the killers and counter-move wanted
+    bool defer_bad;      // losing captures put aside until the end
+    bool only_checks;    // late-move pruning started: of the quiet moves, only checks are wanted
+    bool holds_exchange; // the move handed out last loses at most 20 by exchange (see_ge)
+    Move found[4];       // the table's move and the killers handed out, not handed out again
     int found_count;
-    int quiet_first, quiet_end; // the quiet moves in list
 };
 
 // The current stage's moves in order of score, best first, the generator's
-// order kept among equal scores.
+// order kept among equal scores: keys that all differ, so that any sort
+// gives that order.
 inline void sort_stage(MovePicker &p) {
-    for (int k = 1; k < p.order_count; ++k) {
-        const int16_t i = p.order[k];
-        const int score = p.scores[i];
-        int j = k;
-        for (; j > 0 && p.scores[p.order[j - 1]] < score; --j)
-            p.order[j] = p.order[j - 1];
-        p.order[j] = i;
+    for (int k = 0; k < p.order_count; ++k) {
+        const int i = p.order[k];
+        p.keys[k] = static_cast<int64_t>(p.scores[i]) * (int64_t{1} << 32) |
+                    static_cast<int64_t>(0xffff - k) << 16 | i;
     }
+    std::sort(p.keys, p.keys + p.order_count, std::greater<int64_t>());
+    p.keyed = true;
+}
+
+// Whether a quiet move may give check: castling and a position whose side
+// not to move stands in check are left to the test after the move.
+inline bool may_check(const Move &m) {
+    return m.castle != castle_none || full_check_test || quiet_move_will_check(m);
 }
 
 inline bool already_found(const MovePicker &p, const Move &m) {
@@ -272,6 +286,7 @@ void enter_stage(MovePicker &p, int stage) {
     p.stage = stage;
     p.order_count = 0;
     p.next = 0;
+    p.keyed = false;
     switch (stage) {
     case stage_captures: {
         const int first = p.count;
@@ -297,8 +312,17 @@ void enter_stage(MovePicker &p, int stage) {
         break;
     case stage_quiets: {
         if (!p.quiets) break;
-        for (int i = p.quiet_first; i < p.quiet_end; ++i) {
+        // Generated and scored only now, by the histories as the moves
+        // searched so far have left them: a node that cuts off before
+        // generates none.
+        const int first = p.count;
+        generate_quiet_moves(p.list, &p.count);
+        const int16_t *c1 = continuation_of(1);
+        const int16_t *c2 = continuation_of(2);
+        for (int i = first; i < p.count; ++i) {
             if (p.found_count != 0 && already_found(p, p.list[i])) continue;
+            if (p.only_checks && !may_check(p.list[i])) continue;
+            p.scores[i] = quiet_score(p.list[i], board[p.list[i].from], c1, c2);
             p.order[p.order_count++] = static_cast<int16_t>(i);
         }
         sort_stage(p);
@@ -314,6 +338,19 @@ void enter_stage(MovePicker &p, int stage) {
     }
 }
 
+// Late-move pruning has started: the quiet moves still to come are searched
+// only when they give check, so the others leave the list before they are
+// sorted.
+inline void keep_only_checking_quiets(MovePicker &p) {
+    if (p.only_checks) return;
+    p.only_checks = true;
+    if (p.stage != stage_quiets || !p.keyed) return;
+    int kept = p.next;
+    for (int k = p.next; k < p.order_count; ++k)
+        if (may_check(p.list[p.keys[k] & 0xffff])) p.keys[kept++] = p.keys[k];
+    p.order_count = kept;
+}
+
 // table_move: the table's move (from, to and promotion) or no_move.
 inline void start_picker(MovePicker &p, const Move &table_move, bool quiets, bool killers,
                          bool defer_bad) {
@@ -323,38 +360,32 @@ inline void start_picker(MovePicker &p, const Move &table_move, bool quiets, boo
     p.quiets = quiets;
     p.killers = killers;
     p.defer_bad = defer_bad;
+    p.only_checks = false;
+    p.holds_exchange = false;
     p.stage = stage_hash;
     p.last_stage = stage_hash;
     p.order_count = 0;
     p.next = 0;
+    p.keyed = false;
     add_remembered(p, table_move, false);
-    p.quiet_first = p.quiet_end = p.count;
-    if (quiets) {
-        // The quiet moves are scored by the histories as they stand when the
-        // node starts: scored after the first moves' subtrees have moved
-        // the histories, they order worse (a third more nodes to the same
-        // depth on the bench positions).
-        generate_quiet_moves(p.list, &p.count);
-        const int16_t *c1 = continuation_of(1);
-        const int16_t *c2 = continuation_of(2);
-        for (int i = p.quiet_first; i < p.count; ++i)
-            p.scores[i] = quiet_score(p.list[i], board[p.list[i].from], c1, c2);
-        p.quiet_end = p.count;
-    }
 }
 
 // The index into p.list of the next move, -1 when none is left.
 inline int next_move(MovePicker &p) {
     for (;;) {
         while (p.next < p.order_count) {
-            const int i = p.order[p.next++];
-            if (p.stage == stage_captures && p.defer_bad && p.bad_count < max_bad_captures &&
-                !see_ge(p.list[i], -20)) {
-                // a capture that loses material waits until the quiet moves are done,
-                // ordered then by what it takes
-                p.scores[i] = capture_score(p.list[i]);
-                p.bad[p.bad_count++] = static_cast<int16_t>(i);
-                continue;
+            const int i = p.keyed ? static_cast<int>(p.keys[p.next] & 0xffff) : p.order[p.next];
+            ++p.next;
+            p.holds_exchange = false;
+            if (p.stage == stage_captures && p.defer_bad && p.bad_count < max_bad_captures) {
+                if (!see_ge(p.list[i], -20)) {
+                    // a capture that loses material waits until the quiet moves are done,
+                    // ordered then by what it takes
+                    p.scores[i] = capture_score(p.list[i]);
+                    p.bad[p.bad_count++] = static_cast<int16_t>(i);
+                    continue;
+                }
+                p.holds_exchange = true;
             }
             p.last_stage = p.stage;
             return i;
@@ -690,6 +721,7 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
             if (quiet) {
                 if (strong_uses(method_lmp) && move_count >= lmp_limit && !in_check) {
                     skip_quiets = true;
+                    keep_only_checking_quiets(picker);
                     if (!killer_or_counter) prune_unless_check = true;
                 }
                 if (strong_uses(method_fut) && !in_check && lmr_depth <= 7 &&
@@ -700,7 +732,9 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
                     is_attacked(move.to, side_to_move ^ 1) &&
                     !see_ge(move, -30 * lmr_depth * lmr_depth))
                     prune_unless_check = true;
-            } else if (strong_uses(method_seequiet) && depth <= 6 && !see_ge(move, -150 * depth)) {
+            } else if (strong_uses(method_seequiet) && depth <= 6 && !picker.holds_exchange &&
+                       !see_ge(move, -150 * depth)) {
+                // (a capture that loses at most 20 loses less than 150 a ply)
                 continue;
             }
         }

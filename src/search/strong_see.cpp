@@ -20,48 +20,11 @@ constexpr int see_values[piece_code_count] = {
     rook_value, rook_value, queen_value, queen_value,  bishop_value, bishop_value,   0,
 };
 
-// Whether a step is one along which a piece code attacks.
-inline bool attacks_along(int piece, int step) {
-    const int size = step < 0 ? -step : step;
-    switch (piece) {
-    case white_bishop:
-    case black_bishop:
-        return size == 11 || size == 13;
-    case white_rook:
-    case black_rook:
-        return size == 1 || size == 12;
-    case white_queen:
-    case black_queen:
-        return size == 1 || size == 12 || size == 11 || size == 13;
-    case white_knight:
-    case black_knight:
-        return size == 10 || size == 14 || size == 23 || size == 25;
-    default:
-        return false;
-    }
-}
-
-// The square of a piece of code that attacks square along an empty line on
-// the board as it stands now (a lifted piece is no longer on the board,
-// though its piece set still names it), 0 for none.
-inline int line_attacker(int square, int piece) {
-    for (uint64_t set = piece_sets[piece]; set != 0; set &= set - 1) {
-        const int bit = std::countr_zero(set);
-        const int from = square_of(bit & 7, bit >> 3);
-        if (board[from] != piece) continue;
-        const int step = line_step(square, from);
-        if (step == 0 || !attacks_along(piece, step)) continue;
-        int t = square + step;
-        while (t != from && board[t] == empty)
-            t += step;
-        if (t == from) return from;
-    }
-    return 0;
-}
-
 // The square of the least valuable piece of colour that attacks square on
-// the board as it stands now, 0 for none.
-int least_valuable_attacker(int square, int colour) {
+// the board as it stands now, 0 for none. line_pieces: the colour's line
+// pieces on a line of their kind through square (line_pieces_toward), which
+// the exchange does not change: a lifted piece is only gone from the board.
+int least_valuable_attacker(int square, int colour, uint64_t line_pieces) {
     const bool white_side = colour == white;
     const int pawn = white_side ? white_pawn : black_pawn;
     // a white pawn attacks upward, so it stands below the square
@@ -69,13 +32,17 @@ int least_valuable_attacker(int square, int colour) {
     const int below2 = white_side ? -13 : 13;
     if (board[square + below] == pawn) return square + below;
     if (board[square + below2] == pawn) return square + below2;
-    // by value: bishop 325, rook 500, nightrider 660, queen 900
-    const int by_value[4] = {
-        white_side ? white_bishop : black_bishop, white_side ? white_rook : black_rook,
-        white_side ? white_knight : black_knight, white_side ? white_queen : black_queen};
-    for (const int piece : by_value) {
-        const int from = line_attacker(square, piece);
-        if (from != 0) return from;
+    if (line_pieces != 0) {
+        // by value: bishop 325, rook 500, nightrider 660, queen 900
+        const int by_value[4] = {
+            white_side ? white_bishop : black_bishop, white_side ? white_rook : black_rook,
+            white_side ? white_knight : black_knight, white_side ? white_queen : black_queen};
+        for (const int piece : by_value) {
+            const uint64_t squares = line_pieces & piece_sets[piece];
+            if (squares == 0) continue;
+            const int from = first_line_attacker(square, piece, squares);
+            if (from != 0) return from;
+        }
     }
     const int king = white_side ? white_king : black_king;
     for (int d : queen_directions)
@@ -116,17 +83,28 @@ bool see_ge(const Move &move, int threshold) {
     lift(move.from);
     if (move.ep != 0) lift(mover_colour == white ? to - 12 : to + 12);
 
+    // each side's line pieces that may take part, found once, the mover's
+    // only when the other side has taken back
+    uint64_t line_pieces[2] = {0, 0};
+    bool lines_known[2] = {false, false};
+    auto lines_of = [&](int colour) {
+        if (!lines_known[colour]) {
+            line_pieces[colour] = line_pieces_toward(to, colour);
+            lines_known[colour] = true;
+        }
+        return line_pieces[colour];
+    };
     int side = mover_colour;
     int result = 1;
     for (;;) {
         side ^= 1;
-        const int at = least_valuable_attacker(to, side);
+        const int at = least_valuable_attacker(to, side, lines_of(side & 1));
         if (at == 0) break;
         result ^= 1;
         const int value = see_values[board[at]];
         if (value == king_see_value) {
             // the king takes only when nothing of the other side is left to retake
-            if (least_valuable_attacker(to, side ^ 1) != 0) result ^= 1;
+            if (least_valuable_attacker(to, side ^ 1, lines_of((side ^ 1) & 1)) != 0) result ^= 1;
             break;
         }
         swap = value - swap;

@@ -131,6 +131,11 @@ TEST_F(StrongSearch, ExchangeEvaluationAlongNightriderLines) {
         {"7k/8/8/3p4/4r3/2N5/N7/7K", "c3e4", 500 - 660 + 100},
         // ... without the second nightrider the first is simply lost
         {"7k/8/8/3p4/4r3/2N5/8/7K", "c3e4", 500 - 660},
+        // a rook takes a pawn the e8 rook defends; the queen behind it on
+        // the file takes back once the rook has left e2
+        {"4r2k/8/8/4p3/8/8/4R3/4Q2K", "e2e5", 100 - 500 + 500},
+        // ... with the queen off the file the rook is lost
+        {"4r2k/8/8/4p3/8/8/4R3/3Q3K", "e2e5", 100 - 500},
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(set_position(c.placement, white)) << c.placement;
