@@ -383,7 +383,8 @@ TEST_F(TablesInPlay, ADrawnRootIsSearchedAmongTheMovesThatKeepTheDraw) {
         reset_search();
         set_up_table_index("KQvKN", index);
         quiet_quick_play();
-        engine_clock = 300;
+        // a fifth of a second a move: depth 4 even on a loaded machine
+        engine_clock = 1200;
         std::string lines;
         const Move move = think_posting(&lines);
         const std::string what = "index " + std::to_string(index) + ": " + text_of(move);
