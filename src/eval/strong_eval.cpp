@@ -779,8 +779,8 @@ namespace {
 struct EvalEntry {
     uint32_t low;
     uint32_t high;
-    int32_t value; // white's view
-    int32_t filled;
+    int32_t value;  // white's view
+    int32_t filled; // 0: empty; else 1 + the castling rights it was worked out with
 };
 constexpr int eval_cache_bits = 15; // 32768 entries of 16 bytes
 EvalEntry eval_cache[1 << eval_cache_bits];
@@ -841,16 +841,21 @@ bool strong_feature_in_groups(int feature, uint32_t groups) {
 }
 
 int strong_evaluate() {
+    // position_key's castling terms follow the king only: a rook leaving its
+    // corner (or taken on it) switches none, so positions with other rights
+    // can share it. The entry keeps the real rights as well, since the sum
+    // weighs them.
     EvalEntry &e = eval_cache[position_key.low & ((1u << eval_cache_bits) - 1)];
+    const int32_t filled = 1 + kept_castling_rights;
     int v;
-    if (e.filled && e.low == position_key.low && e.high == position_key.high) {
+    if (e.filled == filled && e.low == position_key.low && e.high == position_key.high) {
         v = e.value;
     } else {
         v = strong_evaluate_white();
         e.low = position_key.low;
         e.high = position_key.high;
         e.value = v;
-        e.filled = 1;
+        e.filled = filled;
     }
     return side_to_move == white ? v : -v;
 }

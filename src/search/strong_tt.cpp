@@ -25,12 +25,24 @@ void strong_tt_prefetch(const HashKey &key) {
     __builtin_prefetch(reinterpret_cast<StrongBucket *>(hash_table) + index);
 }
 
+// The key an entry keeps: the high half of position_key with the castling
+// rights the position really has mixed in. position_key's castling terms
+// follow the king only (a rook leaving its corner, or taken on it, switches
+// none), so two positions that differ in a right lost through a rook share
+// position_key; their scores, moves and static evaluations differ, and the
+// entry must not hand one's to the other. The bucket stays the one of
+// position_key, so a prefetch made from position_key alone still holds.
+static uint32_t entry_key() {
+    return position_key.high ^ (static_cast<uint32_t>(kept_castling_rights) * 0x9e3779b9u);
+}
+
 StrongProbe strong_tt_probe() {
     StrongProbe probe{false, no_move, 0, strong_no_eval, 0, strong_bound_none};
     StrongBucket *bucket = strong_bucket_of(position_key);
     if (bucket == nullptr) return probe;
+    const uint32_t key = entry_key();
     for (StrongEntry &e : bucket->entry) {
-        if (e.key != position_key.high || e.age_bound == 0) continue;
+        if (e.key != key || e.age_bound == 0) continue;
         probe.found = true;
         probe.move = no_move;
         probe.move.from = e.from;
@@ -57,9 +69,10 @@ int age_of(const StrongEntry &e) {
 void strong_tt_store(int depth, int score, int eval, Move move, int bound) {
     StrongBucket *bucket = strong_bucket_of(position_key);
     if (bucket == nullptr) return;
+    const uint32_t key = entry_key();
     StrongEntry *slot = nullptr;
     for (StrongEntry &e : bucket->entry)
-        if (e.age_bound != 0 && e.key == position_key.high) {
+        if (e.age_bound != 0 && e.key == key) {
             slot = &e;
             break;
         }
@@ -83,13 +96,13 @@ void strong_tt_store(int depth, int score, int eval, Move move, int bound) {
         }
         return;
     }
-    const bool same = slot->age_bound != 0 && slot->key == position_key.high;
+    const bool same = slot->age_bound != 0 && slot->key == key;
     if (move.from != 0 || !same) {
         slot->from = move.from;
         slot->to = move.to;
         slot->promoted = move.promoted;
     }
-    slot->key = position_key.high;
+    slot->key = key;
     slot->score = score_to_table(score, ply);
     slot->eval = static_cast<int16_t>(eval < -32000 ? strong_no_eval : eval > 32000 ? 32000 : eval);
     slot->depth = static_cast<int8_t>(depth < -100 ? -100 : depth > 127 ? 127 : depth);

@@ -169,4 +169,31 @@ TEST(StrongEval, CountsOfPositionsWorkedOutByHand) {
     }
 }
 
+// A rook that leaves its corner and comes back has lost its right, but
+// position_key's castling terms follow the king only, so the position has
+// the key it had before. The evaluation weighs the rights, and its cache
+// must not hand back the value worked out with them.
+TEST(StrongEval, PositionsWithTheSameKeyAndOtherRightsHaveTheirOwnValues) {
+    ASSERT_TRUE(set_position("r3kb1r/8/8/8/8/8/8/R3KB1R", white));
+    const HashKey key = position_key;
+    const int rights = kept_castling_rights;
+    const int value = strong_evaluate();
+    for (const char *san : {"Rh2", "Bd6", "Rh1", "Bf8"}) {
+        const Move move = parse_san(san);
+        ASSERT_NE(move.from, 0) << san;
+        make_game_move(move);
+    }
+    ASSERT_EQ(position_key.low, key.low);
+    ASSERT_EQ(position_key.high, key.high);
+    ASSERT_NE(kept_castling_rights, rights);
+    // the value of a position set up with the rights it has now
+    const int after = strong_evaluate();
+    const int rights_after = kept_castling_rights;
+    ASSERT_TRUE(set_position("r3kb1r/8/8/8/8/8/8/R3KB1R", white));
+    mark_moved({h1});
+    ASSERT_EQ(kept_castling_rights, rights_after);
+    EXPECT_EQ(after, strong_evaluate());
+    EXPECT_NE(after, value);
+}
+
 } // namespace
