@@ -5,7 +5,7 @@
 //   ketril_tune -data FILE [-out HEADER] [-label TEXT] [-held 0.1]
 //               [-epochs 200] [-rate 1] [-batch 16384] [-patience 4]
 //               [-limit N] [-seed S] [-fix-material 1] [-l2 L]
-//               [-without king,mobility,threats,passed|none]
+//               [-without king,mobility,threats,passed,pair,rooks,tempo,structure,misc|none]
 //
 // Each line of the data is a FEN and the game's result for white (1, 0.5,
 // 0). The positions are set up on the board one by one and their feature
@@ -165,16 +165,18 @@ bool write_header(const char *path, const std::vector<double> &w, const std::str
     return std::fclose(out) == 0;
 }
 
-// A comma-separated list of groups (mobility, king, threats, passed) or
+// A comma-separated list of groups (mobility, king, threats, passed, pair,
+// rooks, tempo, structure, misc) or
 // "none", as bits.
 bool read_groups(const char *text, uint32_t *groups) {
     static const struct {
         const char *name;
         uint32_t bit;
-    } names[] = {{"mobility", eval_group_mobility},
-                 {"king", eval_group_king},
-                 {"threats", eval_group_threats},
-                 {"passed", eval_group_passed}};
+    } names[] = {{"mobility", eval_group_mobility}, {"king", eval_group_king},
+                 {"threats", eval_group_threats},   {"passed", eval_group_passed},
+                 {"pair", eval_group_pair},         {"rooks", eval_group_rooks},
+                 {"tempo", eval_group_tempo},       {"structure", eval_group_structure},
+                 {"misc", eval_group_misc}};
     *groups = 0;
     if (std::strcmp(text, "none") == 0) return true;
     std::string rest = text;

@@ -384,6 +384,11 @@ constexpr GroupRange group_ranges[] = {
     {eval_group_king, sf_shelter_own, sf_castling_rights},
     {eval_group_threats, sf_threat_to_move, sf_bishop_pair},
     {eval_group_passed, sf_passed_rank, sf_mobility_knight},
+    {eval_group_pair, sf_bishop_pair, sf_rook_open},
+    {eval_group_rooks, sf_rook_open, sf_shelter_own},
+    {eval_group_tempo, sf_tempo, strong_feature_count},
+    {eval_group_structure, sf_backward, sf_passed_rank},
+    {eval_group_misc, sf_castling_rights, sf_tempo},
 };
 constexpr bool in_groups(int f, uint32_t groups) {
     for (const GroupRange &r : group_ranges)

@@ -86,10 +86,15 @@ void strong_eval_features(int *counts);
 // Groups of terms that a test of their worth in games leaves out (their
 // weights taken as 0), as bits; strong_eval_leave_out(0) restores them all.
 enum StrongEvalGroup : uint32_t {
-    eval_group_mobility = 1u << 0, // mobility
-    eval_group_king = 1u << 1,     // king attacks, king danger, shelter and storms
-    eval_group_threats = 1u << 2,  // threats
-    eval_group_passed = 1u << 3,   // passed pawns: by rank, free way, king distances
+    eval_group_mobility = 1u << 0,  // mobility
+    eval_group_king = 1u << 1,      // king attacks, king danger, shelter and storms
+    eval_group_threats = 1u << 2,   // threats
+    eval_group_passed = 1u << 3,    // passed pawns: by rank, free way, king distances
+    eval_group_pair = 1u << 4,      // the bishop pair
+    eval_group_rooks = 1u << 5,     // rooks on open and half-open files and the seventh rank
+    eval_group_tempo = 1u << 6,     // the side to move
+    eval_group_structure = 1u << 7, // backward, isolated (both also exposed) and doubled pawns
+    eval_group_misc = 1u << 8,      // castling rights, blocked centre pawns
 };
 void strong_eval_leave_out(uint32_t groups);
 // Whether the feature belongs to one of the groups.

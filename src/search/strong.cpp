@@ -56,6 +56,11 @@ const StrongMethodName strong_method_names[] = {
     {"eval-king", method_eval_king},
     {"eval-threats", method_eval_threats},
     {"eval-passed", method_eval_passed},
+    {"eval-pair", method_eval_pair},
+    {"eval-rooks", method_eval_rooks},
+    {"eval-tempo", method_eval_tempo},
+    {"eval-structure", method_eval_structure},
+    {"eval-misc", method_eval_misc},
 };
 const int strong_method_count = sizeof strong_method_names / sizeof strong_method_names[0];
 
@@ -1024,11 +1029,19 @@ void strong_clear_history() {
 void strong_new_search() {
     if (!lmr_ready) build_lmr_table();
     // the evaluation's groups of terms that "-strong-without" leaves out
+    static constexpr struct {
+        uint32_t method;
+        uint32_t group;
+    } eval_groups[] = {
+        {method_eval_mobility, eval_group_mobility}, {method_eval_king, eval_group_king},
+        {method_eval_threats, eval_group_threats},   {method_eval_passed, eval_group_passed},
+        {method_eval_pair, eval_group_pair},         {method_eval_rooks, eval_group_rooks},
+        {method_eval_tempo, eval_group_tempo},       {method_eval_structure, eval_group_structure},
+        {method_eval_misc, eval_group_misc},
+    };
     uint32_t left_out = 0;
-    if (!strong_uses(method_eval_mobility)) left_out |= eval_group_mobility;
-    if (!strong_uses(method_eval_king)) left_out |= eval_group_king;
-    if (!strong_uses(method_eval_threats)) left_out |= eval_group_threats;
-    if (!strong_uses(method_eval_passed)) left_out |= eval_group_passed;
+    for (const auto &g : eval_groups)
+        if (!strong_uses(g.method)) left_out |= g.group;
     strong_eval_leave_out(left_out);
     strong_tt_new_search();
     for (auto &side : butterfly)

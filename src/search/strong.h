@@ -38,10 +38,15 @@ enum StrongMethod : uint32_t {
     method_conthist = 1u << 16, // continuation history in the ordering
     method_eval = 1u << 17,     // the strong search's own evaluation (the design's without it)
     // groups of terms of that evaluation (eval/strong_eval.h), left out one by one
-    method_eval_mobility = 1u << 18, // mobility
-    method_eval_king = 1u << 19,     // king attacks and danger, shelter and storms
-    method_eval_threats = 1u << 20,  // threats
-    method_eval_passed = 1u << 21,   // passed pawns
+    method_eval_mobility = 1u << 18,  // mobility
+    method_eval_king = 1u << 19,      // king attacks and danger, shelter and storms
+    method_eval_threats = 1u << 20,   // threats
+    method_eval_passed = 1u << 21,    // passed pawns
+    method_eval_pair = 1u << 22,      // the bishop pair
+    method_eval_rooks = 1u << 23,     // rooks on open files and the seventh rank
+    method_eval_tempo = 1u << 24,     // the tempo bonus
+    method_eval_structure = 1u << 25, // backward, isolated and doubled pawns
+    method_eval_misc = 1u << 26,      // castling rights, blocked centre
 };
 
 // One switchable method: its short name and its bit.
