@@ -108,17 +108,22 @@ void parse_arguments(int argc, char **argv) {
             }
             i += 2;
         } else if (std::strcmp(argv[i], "-strong-without") == 0 ||
-                   std::strcmp(argv[i], "/strong-without") == 0) {
-            // methods of the strong search switched off, for testing them in games
+                   std::strcmp(argv[i], "/strong-without") == 0 ||
+                   std::strcmp(argv[i], "-strong-with") == 0 ||
+                   std::strcmp(argv[i], "/strong-with") == 0) {
+            // methods of the strong search switched off or on, for testing
+            // them in games
+            const bool without = std::strcmp(argv[i] + 1, "strong-without") == 0;
             if (i + 1 >= argc) {
-                fprintf(stderr,
-                        "You must specify method names: ketril -strong-without <name,...>\n");
+                fprintf(stderr, "You must specify method names: ketril %s <name,...>\n",
+                        without ? "-strong-without" : "-strong-with");
                 shutdown_program(1);
             }
             lowercase(argv[i + 1]);
             const char *bad = nullptr;
             int bad_length = 0;
-            if (!parse_strong_without(argv[i + 1], &bad, &bad_length)) {
+            if (!(without ? parse_strong_without : parse_strong_with)(argv[i + 1], &bad,
+                                                                      &bad_length)) {
                 fprintf(stderr, "Unknown strong search method: %.*s\n", bad_length, bad);
                 shutdown_program(1);
             }

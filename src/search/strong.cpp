@@ -64,10 +64,14 @@ const StrongMethodName strong_method_names[] = {
 };
 const int strong_method_count = sizeof strong_method_names / sizeof strong_method_names[0];
 
-uint32_t strong_without = 0;
+uint32_t strong_without = strong_default_without;
 
-bool parse_strong_without(const char *list, const char **bad, int *bad_length) {
-    uint32_t mask = 0;
+namespace {
+
+// The bits of a comma-separated list of method names in *mask; false at an
+// unknown name (*bad, *bad_length).
+bool method_mask(const char *list, uint32_t *mask, const char **bad, int *bad_length) {
+    *mask = 0;
     const char *p = list;
     while (*p != '\0') {
         const char *end = p;
@@ -79,7 +83,7 @@ bool parse_strong_without(const char *list, const char **bad, int *bad_length) {
             for (const StrongMethodName &m : strong_method_names)
                 if (static_cast<int>(std::strlen(m.name)) == length &&
                     std::strncmp(m.name, p, length) == 0) {
-                    mask |= m.bit;
+                    *mask |= m.bit;
                     known = true;
                 }
             if (!known) {
@@ -90,7 +94,22 @@ bool parse_strong_without(const char *list, const char **bad, int *bad_length) {
         }
         p = *end == ',' ? end + 1 : end;
     }
-    strong_without = mask;
+    return true;
+}
+
+} // namespace
+
+bool parse_strong_without(const char *list, const char **bad, int *bad_length) {
+    uint32_t mask = 0;
+    if (!method_mask(list, &mask, bad, bad_length)) return false;
+    strong_without |= mask;
+    return true;
+}
+
+bool parse_strong_with(const char *list, const char **bad, int *bad_length) {
+    uint32_t mask = 0;
+    if (!method_mask(list, &mask, bad, bad_length)) return false;
+    strong_without &= ~mask;
     return true;
 }
 

@@ -57,15 +57,22 @@ struct StrongMethodName {
 extern const StrongMethodName strong_method_names[];
 extern const int strong_method_count;
 
-// The methods switched off ("-strong-without"); 0: all on.
+// The methods off unless "-strong-with" names them: their games at
+// 2 s + 0.02 s showed no gain (the README's table of the methods).
+constexpr uint32_t strong_default_without = 0;
+
+// The methods switched off; strong_default_without at start-up.
 extern uint32_t strong_without;
 inline bool strong_uses(uint32_t method) {
     return (strong_without & method) == 0;
 }
-// Reads a comma-separated list of method names into strong_without; false,
-// with *bad at the first unknown name (its length in *bad_length), when a
-// name is not one of them.
+// Read a comma-separated list of method names: "-strong-without" switches
+// them off, "-strong-with" on, each in its turn on the command line (a name
+// in both is as the later one leaves it). False, with *bad at the first
+// unknown name (its length in *bad_length), when a name is not one of them;
+// strong_without is then as it was.
 bool parse_strong_without(const char *list, const char **bad, int *bad_length);
+bool parse_strong_with(const char *list, const char **bad, int *bad_length);
 
 // The static evaluation the strong search uses, for the side to move.
 int strong_static_eval();

@@ -47,6 +47,8 @@ TEST(CliStrong, WordsRefusedAtStartUp) {
         {{"/SEARCH", "Deep"}, "Search must be design or strong: deep\n"},
         {{"-search"}, "You must specify design or strong: ketril -search <design|strong>\n"},
         {{"-strong-without", "lmr,nothing"}, "Unknown strong search method: nothing\n"},
+        {{"/strong-with", "IIR,none"}, "Unknown strong search method: none\n"},
+        {{"-strong-with"}, "You must specify method names: ketril -strong-with <name,...>\n"},
     };
     for (const Case &c : cases) {
         ProcessOptions options = options_with_input("quit\n");
@@ -69,7 +71,7 @@ TEST(CliStrong, ChosenByTheCommandLineOrTheOptionItThinksInLegalLines) {
     const Case cases[] = {
         {{"/Search", "STRONG"}, {}},
         {{}, {"option Search=strong"}},
-        {{"-search", "strong", "-strong-without", "lmr,nmp"}, {}},
+        {{"-search", "strong", "-strong-without", "lmr,nmp", "-strong-with", "iir"}, {}},
     };
     for (const Case &c : cases) {
         std::vector<std::string> lines = {"protover 2"};

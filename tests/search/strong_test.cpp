@@ -20,11 +20,11 @@ class StrongSearch : public testing::Test {
     void SetUp() override {
         reset_search();
         search_choice = search_strong;
-        strong_without = 0;
+        strong_without = strong_default_without;
     }
     void TearDown() override {
         search_choice = search_design;
-        strong_without = 0;
+        strong_without = strong_default_without;
         tables_enabled = true;
         post_thinking = false;
     }
@@ -147,22 +147,32 @@ TEST_F(StrongSearch, ExchangeEvaluationAlongNightriderLines) {
     }
 }
 
-// Every method can be switched off by its name, a list at a time; an unknown
-// name is refused and leaves the switches as they were.
-TEST_F(StrongSearch, MethodsSwitchedOffByName) {
+// Every method can be switched off by its name and on again, a list at a
+// time, the lists in their turn; an unknown name is refused and leaves the
+// switches as they were.
+TEST_F(StrongSearch, MethodsSwitchedOffAndOnByName) {
     const char *bad = nullptr;
     int bad_length = 0;
     ASSERT_TRUE(parse_strong_without("lmr,nmp", &bad, &bad_length));
-    EXPECT_EQ(strong_without, method_lmr | method_nmp);
+    EXPECT_EQ(strong_without, strong_default_without | method_lmr | method_nmp);
     EXPECT_FALSE(strong_uses(method_lmr));
     EXPECT_TRUE(strong_uses(method_asp));
     EXPECT_FALSE(parse_strong_without("asp,nothing,rfp", &bad, &bad_length));
     EXPECT_EQ(std::string(bad, bad_length), "nothing");
-    EXPECT_EQ(strong_without, method_lmr | method_nmp);
+    EXPECT_FALSE(parse_strong_with("lmr,nothing", &bad, &bad_length));
+    EXPECT_EQ(std::string(bad, bad_length), "nothing");
+    EXPECT_EQ(strong_without, strong_default_without | method_lmr | method_nmp);
+    ASSERT_TRUE(parse_strong_with("iir,lmr", &bad, &bad_length));
+    EXPECT_EQ(strong_without, (strong_default_without & ~method_iir) | method_nmp);
+    EXPECT_TRUE(strong_uses(method_iir));
+    EXPECT_TRUE(strong_uses(method_lmr));
     uint32_t all = 0;
     for (int i = 0; i < strong_method_count; ++i) {
+        strong_without = 0;
         ASSERT_TRUE(parse_strong_without(strong_method_names[i].name, &bad, &bad_length));
         EXPECT_EQ(strong_without, strong_method_names[i].bit) << strong_method_names[i].name;
+        ASSERT_TRUE(parse_strong_with(strong_method_names[i].name, &bad, &bad_length));
+        EXPECT_EQ(strong_without, 0u) << strong_method_names[i].name;
         EXPECT_EQ(all & strong_method_names[i].bit, 0u) << "two names share a bit";
         all |= strong_method_names[i].bit;
     }
@@ -182,7 +192,7 @@ TEST_F(StrongSearch, SingularExtensionGrowsTheTree) {
     int64_t nodes[2] = {0, 0};
     for (const bool with : {false, true}) {
         reset_search();
-        strong_without = with ? 0 : method_singular;
+        strong_without = with ? strong_default_without : strong_default_without | method_singular;
         ASSERT_TRUE(set_position("r3k2r/ppp2ppp/2n1b3/3q4/3P4/2N1B3/PP3PPP/R2QK2R", white));
         clear_hash_table();
         strong_clear_history();
