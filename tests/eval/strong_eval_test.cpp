@@ -50,10 +50,8 @@ int sum_of_counts() {
     strong_eval_features(counts);
     long mg = 0, eg = 0;
     for (int i = 0; i < strong_feature_count; ++i) {
-        // the king-safety group is weighed 0 (rejected by games)
-        const bool king_safety = (i >= sf_king_attack && i < sf_threat_to_move) ||
-                                 (i >= sf_shelter_own && i < sf_castling_rights);
-        if (king_safety) continue;
+        // the groups games rejected are weighed 0
+        if (strong_feature_in_groups(i, strong_rejected_groups)) continue;
         mg += static_cast<long>(strong_weights[i][0]) * counts[i];
         eg += static_cast<long>(strong_weights[i][1]) * counts[i];
     }
