@@ -336,8 +336,8 @@ test-windows-integration: build windows
 # weights to that file (ketril_tune, tools/tune.cpp) and writes
 # src/eval/strong_weights.h.
 TUNE_WORKERS ?= 4
-TUNE_NODES   ?= 20000
-TUNE_GAMES   ?= 8919
+TUNE_NODES   ?= 10000
+TUNE_GAMES   ?= 30000
 TUNE_MINUTES ?= 0
 TUNE_SEED    ?= 1
 TUNE_SEARCH  ?= design

@@ -10,6 +10,7 @@
 #include "search/strong.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "position/endings.h"
 #include "position/keys.h"
 #include "position/makemove.h"
+#include "position/material.h"
 #include "position/movegen.h"
 #include "position/position.h"
 #include "position/repetition.h"
@@ -113,10 +115,32 @@ bool parse_strong_with(const char *list, const char **bad, int *bad_length) {
     return true;
 }
 
+namespace {
+// A king alone can never mate: its side is at best drawing, and no static
+// score says that it stands better (a pawn its king is about to take, worth
+// a few centipawns to the king's side by the fitted terms, would otherwise
+// look better than taking it into the dead draw at once).
+inline int bare_king_bound(int score) {
+    // eight pieces or more outweigh a king alone by far: only endings pay for
+    // the test
+    if (score == 0 || non_pawn_count > 7) return score;
+    // the side the score favours (black's piece codes are white's + 1): a
+    // king alone there says the draw
+    const int black_favoured = (score > 0) == (side_to_move == white) ? 0 : 1;
+    const uint64_t men =
+        piece_sets[white_pawn + black_favoured] | piece_sets[white_knight + black_favoured] |
+        piece_sets[white_bishop + black_favoured] | piece_sets[white_rook + black_favoured] |
+        piece_sets[white_queen + black_favoured];
+    return men == 0 ? 0 : score;
+}
+} // namespace
+
 int strong_static_eval() {
     // the fitted evaluation, or with "-strong-without eval" the design's;
-    // floored at the draw while a table draw is searched at the root
-    return draw_floor_score(strong_uses(method_eval) ? strong_evaluate() : evaluate());
+    // never better than a draw for a king alone; floored at the draw while
+    // a table draw is searched at the root
+    return draw_floor_score(
+        bare_king_bound(strong_uses(method_eval) ? strong_evaluate() : evaluate()));
 }
 
 namespace {
@@ -447,6 +471,37 @@ inline bool has_pieces() {
             piece_sets[black_queen]) != 0;
 }
 
+// The men of a side by their values (kings left out, squares not counted).
+inline int men_value(int side) {
+    const int black_side = side == white ? 0 : 1;
+    return pawn_value * std::popcount(piece_sets[white_pawn + black_side]) +
+           knight_value * std::popcount(piece_sets[white_knight + black_side]) +
+           bishop_value * std::popcount(piece_sets[white_bishop + black_side]) +
+           rook_value * std::popcount(piece_sets[white_rook + black_side]) +
+           queen_value * std::popcount(piece_sets[white_queen + black_side]);
+}
+
+// Whether the side to move defends with a king and a single piece and no
+// pawn against more: the defence of the endings whose key positions are
+// zugzwangs (K+Q v K+R, K+Q v K+N), where the piece is pinned or tied and
+// every move loses. Neither a pass (the null move) nor the static score with
+// a margin (reverse futility, a null move guessed) stands for its best move
+// there: both would hide the mate its move walks into (1. Kc3! in
+// 8/8/8/8/8/8/1K6/3knQ2 w: the nightrider is pinned, 1... Kc1 is forced and
+// 2. Qxe1 mates). The stronger side, and a side level with the other, keep
+// both (they can lose a move; a level ending like K+R v K+R searched without
+// them takes many times the nodes to the same depth).
+inline bool lone_defender() {
+    const uint64_t pieces = side_to_move == white
+                                ? piece_sets[white_knight] | piece_sets[white_bishop] |
+                                      piece_sets[white_rook] | piece_sets[white_queen]
+                                : piece_sets[black_knight] | piece_sets[black_bishop] |
+                                      piece_sets[black_rook] | piece_sets[black_queen];
+    const uint64_t pawns = piece_sets[side_to_move == white ? white_pawn : black_pawn];
+    if (pawns != 0 || pieces == 0 || (pieces & (pieces - 1)) != 0) return false;
+    return men_value(side_to_move ^ 1) > men_value(side_to_move);
+}
+
 int any_legal_move(bool in_check) {
     MoveList list;
     int count = 0;
@@ -674,11 +729,12 @@ int node(int alpha, int beta, int depth, bool in_check, bool cut_node) {
         }
         // reverse futility: far enough above beta that a quiet move will not bring it down
         if (strong_uses(method_rfp) && depth <= 8 && std::abs(beta) < mate_threshold &&
-            eval - 90 * (depth - (improving ? 1 : 0)) >= beta)
+            eval - 90 * (depth - (improving ? 1 : 0)) >= beta && !lone_defender())
             return eval;
         // null move: pass, and see whether a reduced search still fails high
         if (strong_uses(method_nmp) && depth >= 2 && eval >= beta && ply >= null_move_floor &&
-            !stack[ply - 1].null_played && has_pieces() && std::abs(beta) < mate_threshold) {
+            !stack[ply - 1].null_played && std::abs(beta) < mate_threshold && has_pieces() &&
+            !lone_defender()) {
             const int reduction = 3 + depth / 3 + std::min((eval - beta) / 200, 3);
             stack[ply].null_played = true;
             stack[ply].moved_piece = 0;

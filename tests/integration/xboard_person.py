@@ -468,14 +468,23 @@ class Session:
         self.tell("remove")
         del self.moves[-2:]
 
-    def end_game(self, result_pattern):
-        """The person resigns; the board is read first."""
+    def game_ended(self, after):
+        """Whether XBoard ended the game (a mate, say) after log line `after`."""
+        time.sleep(0.5)
+        return any(">first : result " in line for line in self.log_lines()[after:])
+
+    def end_game(self, result_pattern, started=None):
+        """The person resigns, unless the game that started at log line
+        `started` is over already; the board is read first."""
         time.sleep(0.5)
         width, height, rows = self.screen()
         self.final_screens.append(read_squares(rows, self.board))
         self.last_screen = (width, height, rows)
         mark = len(self.log_lines())
-        self.key("F9")
+        if started is not None and self.game_ended(started):
+            mark = started
+        else:
+            self.key("F9")
         self.wait_log(r">first : result " + result_pattern, 10, after=mark)
         self.log_games.append(list(self.moves))
 
@@ -604,12 +613,18 @@ class Session:
         self.helper_new()
         self.tell("setboard " + self.pasted)
         self.moves = []
+        started = len(self.log_lines())
         self.key("ctrl+b")
+        # three moves each and a fourth of the engine's, then the person
+        # resigns; unless the engine mates first (the game is then over)
         for _ in range(3):
             self.engine_moves()
+            if self.game_ended(started):
+                break
             self.person_moves()
-        self.engine_moves()
-        self.end_game(r"0-1")
+        else:
+            self.engine_moves()
+        self.end_game(r"0-1", started)
 
 
 # ---------------------------------------------------------------- judging

@@ -34,18 +34,34 @@ class StrongSearch : public testing::Test {
 // searched with the tables off: the score is that mate's, and the move keeps
 // it (the table says the reply is mated one ply sooner). The selective search
 // sees a short mate later than a full-width one (reverse futility trusts the
-// static evaluation a few plies from the leaves), so the depth has room.
+// static evaluation a few plies from the leaves), so the depth has room:
+// twelve plies beyond the mate, or three in the zugzwangs named below.
 TEST_F(StrongSearch, MatesAtTheDistanceTheTablesGive) {
     ASSERT_TRUE(use_test_tables());
     struct Case {
         const char *ending;
         int plies;
         double from;
+        int beyond = 12; // plies searched beyond the mate
     };
     const Case cases[] = {
-        {"KQvKN", 3, 0.2}, {"KQvKN", 5, 0.5}, {"KQvKN", 7, 0.3}, {"KQvKN", 9, 0.6},
-        {"KRvK", 5, 0.4},  {"KRvK", 9, 0.7},  {"KNNvK", 7, 0.5}, {"KNNvK", 9, 0.2},
-        {"KQvKN", 3, 0.7}, {"KQvKN", 9, 0.1},
+        {"KQvKN", 3, 0.2},
+        {"KQvKN", 5, 0.5},
+        {"KQvKN", 7, 0.3},
+        {"KQvKN", 9, 0.6},
+        {"KRvK", 5, 0.4},
+        {"KRvK", 9, 0.7},
+        {"KNNvK", 7, 0.5},
+        {"KNNvK", 9, 0.2},
+        {"KQvKN", 3, 0.7},
+        {"KQvKN", 9, 0.1},
+        // 8/8/8/8/8/8/1K6/3knQ2 w: 1. Kc3! puts the pinned nightrider's side
+        // in zugzwang (1... Kc1 2. Qxe1 mate); a null move there passed and
+        // hid the mate until depth 11
+        {"KQvKN", 3, 0.7, 3},
+        // 8/8/8/8/2Q5/k1n5/8/1K6 w: 1. Kc2! (1... Na4 2. Qb3 mate); reverse
+        // futility stood on the static score after it until depth 8
+        {"KQvKN", 3, 0.2, 3},
     };
     for (const Case &c : cases) {
         tables_enabled = true;
@@ -53,9 +69,10 @@ TEST_F(StrongSearch, MatesAtTheDistanceTheTablesGive) {
         tables_enabled = false;
         post_thinking = false;
         clear_hash_table();
-        const Move move = search_fixed_depth(c.plies + 12);
+        const Move move = search_fixed_depth(c.plies + c.beyond);
         ASSERT_NE(move.from, 0) << c.ending << " " << c.plies;
-        EXPECT_EQ(root_score, mate_value - (c.plies + 1)) << c.ending << " " << c.plies;
+        EXPECT_EQ(root_score, mate_value - (c.plies + 1))
+            << c.ending << " " << c.plies << " " << c.from << " depth " << c.plies + c.beyond;
         // the move played keeps the mate: the reply is mated in plies - 1
         tables_enabled = true;
         MoveList list;
@@ -94,6 +111,27 @@ TEST_F(StrongSearch, GameOverAtTheRootAsTheDesignSeesIt) {
             EXPECT_EQ(move.from != 0, c.moves) << c.placement << " search " << choice;
         }
     }
+}
+
+// A king alone can at best draw: its side's static score is never above 0,
+// the other side's never below, whatever the fitted terms make of a pawn
+// about to fall (weights fitted to more data once scored the first position
+// 21 for the bare king, and the engine played 1. Kd1 instead of taking the
+// pawn into the dead draw at once).
+TEST_F(StrongSearch, AKingAloneIsNeverBetterThanADraw) {
+    const char *placements[] = {
+        "k7/8/8/8/8/8/3p4/3K4", // the pawn blocked and lost
+        "k7/8/8/8/8/8/2Kp4/8",  // attacked from beside
+        "8/8/8/8/8/8/2kp4/K7",  // defended
+        "k7/8/8/8/8/3K4/3b4/8", // a bishop, no mate either
+    };
+    for (const char *placement : placements)
+        for (const int side : {white, black}) {
+            ASSERT_TRUE(set_position(placement, side)) << placement;
+            const int score = strong_static_eval();
+            // the white king stands alone: white's view at most 0
+            EXPECT_LE(side == white ? score : -score, 0) << placement << " side " << side;
+        }
 }
 
 // A position that has stood on the board twice before is a draw at the root
