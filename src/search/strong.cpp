@@ -116,6 +116,17 @@ bool parse_strong_with(const char *list, const char **bad, int *bad_length) {
 }
 
 namespace {
+// The squares of a side's nightriders, bishops, rooks and queens (black's
+// piece codes are white's + 1).
+inline uint64_t pieces_of(int side) {
+    const int black_side = side == white ? 0 : 1;
+    return piece_sets[white_knight + black_side] | piece_sets[white_bishop + black_side] |
+           piece_sets[white_rook + black_side] | piece_sets[white_queen + black_side];
+}
+inline uint64_t pawns_of(int side) {
+    return piece_sets[side == white ? white_pawn : black_pawn];
+}
+
 // A king alone can never mate: its side is at best drawing, and no static
 // score says that it stands better (a pawn its king is about to take, worth
 // a few centipawns to the king's side by the fitted terms, would otherwise
@@ -124,14 +135,9 @@ inline int bare_king_bound(int score) {
     // eight pieces or more outweigh a king alone by far: only endings pay for
     // the test
     if (score == 0 || non_pawn_count > 7) return score;
-    // the side the score favours (black's piece codes are white's + 1): a
-    // king alone there says the draw
-    const int black_favoured = (score > 0) == (side_to_move == white) ? 0 : 1;
-    const uint64_t men =
-        piece_sets[white_pawn + black_favoured] | piece_sets[white_knight + black_favoured] |
-        piece_sets[white_bishop + black_favoured] | piece_sets[white_rook + black_favoured] |
-        piece_sets[white_queen + black_favoured];
-    return men == 0 ? 0 : score;
+    // the side the score favours: a king alone there says the draw
+    const int favoured = (score > 0) == (side_to_move == white) ? white : black;
+    return (pieces_of(favoured) | pawns_of(favoured)) == 0 ? 0 : score;
 }
 } // namespace
 
@@ -464,11 +470,7 @@ inline void poll_clock() {
 
 // Whether the side to move has a piece besides pawns and king.
 inline bool has_pieces() {
-    if (side_to_move == white)
-        return (piece_sets[white_knight] | piece_sets[white_bishop] | piece_sets[white_rook] |
-                piece_sets[white_queen]) != 0;
-    return (piece_sets[black_knight] | piece_sets[black_bishop] | piece_sets[black_rook] |
-            piece_sets[black_queen]) != 0;
+    return pieces_of(side_to_move) != 0;
 }
 
 // The men of a side by their values (kings left out, squares not counted).
@@ -492,13 +494,8 @@ inline int men_value(int side) {
 // both (they can lose a move; a level ending like K+R v K+R searched without
 // them takes many times the nodes to the same depth).
 inline bool lone_defender() {
-    const uint64_t pieces = side_to_move == white
-                                ? piece_sets[white_knight] | piece_sets[white_bishop] |
-                                      piece_sets[white_rook] | piece_sets[white_queen]
-                                : piece_sets[black_knight] | piece_sets[black_bishop] |
-                                      piece_sets[black_rook] | piece_sets[black_queen];
-    const uint64_t pawns = piece_sets[side_to_move == white ? white_pawn : black_pawn];
-    if (pawns != 0 || pieces == 0 || (pieces & (pieces - 1)) != 0) return false;
+    const uint64_t pieces = pieces_of(side_to_move);
+    if (pawns_of(side_to_move) != 0 || std::popcount(pieces) != 1) return false;
     return men_value(side_to_move ^ 1) > men_value(side_to_move);
 }
 
