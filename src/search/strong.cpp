@@ -1230,8 +1230,7 @@ void strong_allocate_time() {
         // a fixed time per move is used to its end: iterations start while
         // any of it is left (a stable move saves nothing: there is no clock
         // to save it for), and the search stops a little before it
-        const int hard =
-            move_time > 2 * move_time_margin ? move_time - move_time_margin : move_time;
+        const int hard = fixed_move_allotment(move_time);
         set_strong_limits(hard, hard);
         return;
     }

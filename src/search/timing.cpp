@@ -1,6 +1,8 @@
 // How long to think, and when to stop.
 #include "search/timing.h"
 
+#include <algorithm>
+
 #include "game/game.h"
 #include "platform/platform.h"
 #include "search/shared.h"
@@ -19,7 +21,7 @@ void allocate_time() {
         // the move must be made within the time, so the search stops a
         // little before it: the check runs every few thousand nodes and the
         // move still has to reach the front end
-        time_for_move = move_time > 2 * move_time_margin ? move_time - move_time_margin : move_time;
+        time_for_move = fixed_move_allotment(move_time);
         return;
     }
     if (moves_per_control != 0) {
@@ -43,6 +45,11 @@ void allocate_time() {
     } else {
         time_for_move = static_cast<int>(t);
     }
+}
+
+int fixed_move_allotment(int centiseconds) {
+    const int margin = std::clamp(centiseconds / 10, move_time_margin, max_move_time_margin);
+    return centiseconds > 2 * margin ? centiseconds - margin : centiseconds;
 }
 
 int moves_to_go() {

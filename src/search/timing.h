@@ -6,7 +6,13 @@
 #include "platform/platform.h"
 #include "search/shared.h"
 
-constexpr int move_time_margin = 5; // centiseconds a fixed time per move keeps in hand
+// A fixed time per move ("st") keeps a tenth of it in hand, at least
+// move_time_margin and at most max_move_time_margin centiseconds: the front
+// end's clock also runs while the move travels through two pipes and while a
+// busy machine has not yet scheduled the engine or the front end, and XBoard
+// calls the flag the moment the time is over.
+constexpr int move_time_margin = 5;
+constexpr int max_move_time_margin = 50;
 
 extern int time_for_move;    // allotment of the current move, centiseconds
 extern int move_time;        // "st": centiseconds for every move, 0 = the time control decides
@@ -19,8 +25,11 @@ extern bool clock_unlimited; // open searches: no allotment, only waiting input 
 extern int64_t node_limit;
 
 // Sets time_for_move from the time-control state (and draws on time_bank), or
-// to move_time, less move_time_margin, when a fixed time per move is set.
+// to fixed_move_allotment(move_time) when a fixed time per move is set.
 void allocate_time();
+// The centiseconds a search may use of a fixed time per move: all of it when
+// it is too short to keep the margin twice, else all but the margin.
+int fixed_move_allotment(int centiseconds);
 // The divisor of the incremental mode: the number of moves assumed still to play.
 int moves_to_go();
 // Raises stop_search when node_limit is set and reached, or when the allotment is used up (doubling

@@ -250,7 +250,7 @@ TEST(CliThinking, DepthLimitFixedTimeAndADrawOffer) {
     // kept in hand and the up to 10 ms the centisecond rule may round away
     // (a lower bound no load can break), and not extended
     const double ms = 1000.0 * static_cast<double>(nodes) / static_cast<double>(nps);
-    EXPECT_GE(ms, 1000.0 - 10.0 * move_time_margin - 11.0);
+    EXPECT_GE(ms, 10.0 * fixed_move_allotment(100) - 11.0);
     EXPECT_LT(ms, 1900.0);
 }
 

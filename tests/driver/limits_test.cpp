@@ -75,11 +75,16 @@ TEST_F(LimitsTest, StSetsAFixedTimePerMoveThatLevelTakesBack) {
         EXPECT_EQ(run_line(c.line), "") << c.line;
         EXPECT_EQ(move_time, c.centiseconds) << c.line;
     }
-    allocate_time();
-    EXPECT_EQ(time_for_move, 1000 - move_time_margin);
-    move_time = 2 * move_time_margin; // too short to keep anything in hand
-    allocate_time();
-    EXPECT_EQ(time_for_move, 2 * move_time_margin);
+    // a tenth kept in hand, at least 5 cs and at most half a second; all of
+    // a time too short to keep the least margin twice
+    const int allotments[][2] = {{1000, 950}, {6000, 5950}, {300, 270}, {100, 90},
+                                 {50, 45},    {11, 6},      {10, 10},   {1, 1}};
+    for (const auto &a : allotments) {
+        move_time = a[0];
+        allocate_time();
+        EXPECT_EQ(time_for_move, a[1]) << a[0];
+        EXPECT_EQ(fixed_move_allotment(a[0]), a[1]) << a[0];
+    }
     run_line("level 40 5 0");
     EXPECT_EQ(move_time, 0);
     allocate_time();

@@ -282,7 +282,7 @@ TEST_F(StrongSearch, TimeAllotmentStaysInsideTheClock) {
         {true, 0, 1000, 1000, 10, 0, 50, 500},    // 10 s + 0.1 s
         {true, 40, 6000, 6000, 0, 0, 300, 3000},  // 40 moves in a minute
         {true, 40, 6000, 200, 0, 0, 1, 100},      // ... two seconds left
-        {true, 0, 6000, 6000, 0, 100, 95, 95},    // st 1
+        {true, 0, 6000, 6000, 0, 100, 90, 90},    // st 1
         {false, 30, 60000, 0, 0, 0, 4000, 30000}, // the console's default control
     };
     for (const Case &c : cases) {
