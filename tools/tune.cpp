@@ -272,6 +272,9 @@ int main(int argc, char **argv) {
     for (int kind = 0; kind < 5; ++kind)
         start[2 * (sf_material + kind)] = start[2 * (sf_material + kind) + 1] = material[kind];
     start[2 * sf_tempo] = start[2 * sf_tempo + 1] = 10;
+    // the groups left out start (and stay) at 0, as the engine weighs them
+    for (int f = 0; f < strong_feature_count; ++f)
+        if (strong_feature_in_groups(f, o.without)) start[2 * f] = start[2 * f + 1] = 0;
     const double k = fit_k(train, start, 1e-4, 0.1);
     const double held_before = fit_loss(held, start, k);
     std::printf("K = %.6f per centipawn; loss of the starting weights: train %.6f, held-out %.6f; "
@@ -286,7 +289,7 @@ int main(int argc, char **argv) {
             o.adam.fixed[2 * (sf_material + kind)] = o.adam.fixed[2 * (sf_material + kind) + 1] =
                 true;
     }
-    // the groups left out stay at their starting 0, as the engine weighs them
+    // the groups left out stay at their starting 0
     for (int f = 0; f < strong_feature_count; ++f)
         if (strong_feature_in_groups(f, o.without))
             o.adam.fixed[2 * f] = o.adam.fixed[2 * f + 1] = true;

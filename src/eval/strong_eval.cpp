@@ -395,9 +395,14 @@ constexpr bool in_groups(int f, uint32_t groups) {
         if ((groups & r.group) != 0 && f >= r.first && f < r.end) return true;
     return false;
 }
-// The king-safety group (king attacks, king danger, shelter and storms) is
-// counted but weighed 0: in games against the same evaluation without it, it
-// lost (2 s + 0.02 s, 129 games, -43 Elo, SPRT H0 accepted).
+// The groups games rejected are counted but weighed 0. King safety (king
+// attacks, king danger, shelter and storms) lost against the same evaluation
+// without it (2 s + 0.02 s, 129 games, -43 Elo, SPRT H0 accepted). The
+// bishop pair, the tempo and the pawn structure (backward, isolated,
+// doubled) each showed no gain in 640 to 2100 games, and the evaluation
+// without the three plays as well as with them (2239 games, +5.3 Elo,
+// non-regression SPRT H1). The castling rights and the blocked centre stay:
+// with them at 0 as well it scored -8.7 Elo in 1075 games.
 constexpr bool rejected_by_games(int f) {
     return in_groups(f, strong_rejected_groups);
 }

@@ -101,7 +101,8 @@ void strong_eval_leave_out(uint32_t groups);
 bool strong_feature_in_groups(int feature, uint32_t groups);
 // The groups that games rejected: counted, but weighed 0 in the engine and
 // held at 0 by the tuner, so that the other weights are fitted without them.
-constexpr uint32_t strong_rejected_groups = eval_group_king;
+constexpr uint32_t strong_rejected_groups =
+    eval_group_king | eval_group_pair | eval_group_tempo | eval_group_structure;
 
 // The strong evaluation of the current position, centipawns for the side to
 // move; the last values are kept by position key.
