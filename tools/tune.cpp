@@ -272,16 +272,19 @@ int main(int argc, char **argv) {
     for (int kind = 0; kind < 5; ++kind)
         start[2 * (sf_material + kind)] = start[2 * (sf_material + kind) + 1] = material[kind];
     start[2 * sf_tempo] = start[2 * sf_tempo + 1] = 10;
-    // the groups left out start (and stay) at 0, as the engine weighs them
+    // the groups left out start and stay at 0, as the engine weighs them
+    o.adam.fixed.assign(2 * strong_feature_count, false);
     for (int f = 0; f < strong_feature_count; ++f)
-        if (strong_feature_in_groups(f, o.without)) start[2 * f] = start[2 * f + 1] = 0;
+        if (strong_feature_in_groups(f, o.without)) {
+            start[2 * f] = start[2 * f + 1] = 0;
+            o.adam.fixed[2 * f] = o.adam.fixed[2 * f + 1] = true;
+        }
     const double k = fit_k(train, start, 1e-4, 0.1);
     const double held_before = fit_loss(held, start, k);
     std::printf("K = %.6f per centipawn; loss of the starting weights: train %.6f, held-out %.6f; "
                 "of the header's: held-out %.6f\n",
                 k, fit_loss(train, start, k), held_before, fit_loss(held, old_w, k));
 
-    o.adam.fixed.assign(2 * strong_feature_count, false);
     if (o.fix_material) {
         // the scale of the values stays the engine's (a pawn 100): the search's
         // margins are counted in it
@@ -289,10 +292,6 @@ int main(int argc, char **argv) {
             o.adam.fixed[2 * (sf_material + kind)] = o.adam.fixed[2 * (sf_material + kind) + 1] =
                 true;
     }
-    // the groups left out stay at their starting 0
-    for (int f = 0; f < strong_feature_count; ++f)
-        if (strong_feature_in_groups(f, o.without))
-            o.adam.fixed[2 * f] = o.adam.fixed[2 * f + 1] = true;
     std::vector<EpochLoss> losses;
     const std::vector<double> w = fit_adam(train, held, start, k, o.adam, &losses, print_epoch);
     const double held_after = fit_loss(held, w, k);
