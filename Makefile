@@ -327,7 +327,8 @@ test-windows-integration: build windows
 # of the TUNE_SEARCH search (design or strong) play the gauntlet's openings
 # with a few random moves after them, each move searched to TUNE_NODES
 # nodes, until TUNE_GAMES games are played (or TUNE_MINUTES have passed, if
-# not 0), and write the quiet positions with each game's result to
+# not 0; TUNE_FIRST=F plays only games F..TUNE_GAMES-1, whose positions
+# joined with those of a run of F games make the file of TUNE_GAMES), and write the quiet positions with each game's result to
 # $(TUNE_DATA) (one "FEN result" line each, sorted). Each game depends only
 # on its number and TUNE_SEED, so the same TUNE_GAMES, TUNE_NODES,
 # TUNE_SEARCH and TUNE_SEED give the same file with any number of workers;
@@ -338,6 +339,7 @@ test-windows-integration: build windows
 TUNE_WORKERS ?= 4
 TUNE_NODES   ?= 10000
 TUNE_GAMES   ?= 30000
+TUNE_FIRST   ?= 0
 TUNE_MINUTES ?= 0
 TUNE_SEED    ?= 1
 TUNE_SEARCH  ?= design
@@ -351,13 +353,13 @@ tune-data: build
 	rm -f $(TUNE_DIR)/worker-*
 	@pids=; for i in $$(seq 0 $$(($(TUNE_WORKERS) - 1))); do \
 	  timeout $(TUNE_TIMEOUT) $(BUILD_DIR)/ketril_tune_data -worker $$i -workers $(TUNE_WORKERS) \
-	    -games $(TUNE_GAMES) -minutes $(TUNE_MINUTES) -nodes $(TUNE_NODES) -seed $(TUNE_SEED) -search $(TUNE_SEARCH) \
+	    -games $(TUNE_GAMES) -first $(TUNE_FIRST) -minutes $(TUNE_MINUTES) -nodes $(TUNE_NODES) -seed $(TUNE_SEED) -search $(TUNE_SEARCH) \
 	    -openings tests/gauntlet/openings.txt -out $(TUNE_DIR)/worker-$$i.txt > $(TUNE_DIR)/worker-$$i.log & \
 	  pids="$$pids $$!"; \
 	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
 	cat $(TUNE_DIR)/worker-*.log; exit $$status
 	cat $(TUNE_DIR)/worker-*.txt | LC_ALL=C sort > $(TUNE_DATA)
-	echo "make tune-data TUNE_SEARCH=$(TUNE_SEARCH) TUNE_NODES=$(TUNE_NODES) TUNE_GAMES=$(TUNE_GAMES) TUNE_SEED=$(TUNE_SEED)$(if $(filter 0,$(TUNE_MINUTES)),, TUNE_MINUTES=$(TUNE_MINUTES))" > $(TUNE_DATA).settings
+	echo "make tune-data TUNE_SEARCH=$(TUNE_SEARCH) TUNE_NODES=$(TUNE_NODES) TUNE_GAMES=$(TUNE_GAMES) TUNE_SEED=$(TUNE_SEED)$(if $(filter 0,$(TUNE_FIRST)),, TUNE_FIRST=$(TUNE_FIRST))$(if $(filter 0,$(TUNE_MINUTES)),, TUNE_MINUTES=$(TUNE_MINUTES))" > $(TUNE_DATA).settings
 	@echo "$$(wc -l < $(TUNE_DATA)) positions in $(TUNE_DATA)"
 
 # The header names the settings that made the data (tune-data writes them
