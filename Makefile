@@ -335,16 +335,19 @@ test-windows-integration: build windows
 # the games are played without the endgame tables. The defaults are the
 # settings of the shipped weights' data. make tune fits the
 # weights to that file (ketril_tune, tools/tune.cpp) and writes
-# src/eval/strong_weights.h.
+# src/eval/strong_weights.h; the groups TUNE_WITHOUT names stay at 0 in the
+# fit (king: the pair, tempo and structure, which the engine weighs 0, are
+# fitted with the rest, as the shipped weights were).
 TUNE_WORKERS ?= 4
 TUNE_NODES   ?= 10000
-TUNE_GAMES   ?= 30000
+TUNE_GAMES   ?= 60000
 TUNE_FIRST   ?= 0
 TUNE_MINUTES ?= 0
 TUNE_SEED    ?= 1
 TUNE_SEARCH  ?= design
 TUNE_DIR     ?= $(BUILD_DIR)/tune
 TUNE_DATA    ?= $(TUNE_DIR)/positions.txt
+TUNE_WITHOUT ?= king
 TUNE_ARGS    ?=
 # each worker's bound in seconds: its minutes and ten more, or six hours
 TUNE_TIMEOUT := $(if $(filter 0,$(TUNE_MINUTES)),21600,$$(( $(TUNE_MINUTES) * 60 + 600 )))
@@ -366,7 +369,8 @@ tune-data: build
 # beside it) unless TUNE_ARGS gives a -label of its own.
 tune: build
 	$(BUILD_DIR)/ketril_tune -data $(TUNE_DATA) -out src/eval/strong_weights.h \
-	  -label "$$(cat $(TUNE_DATA).settings 2>/dev/null || echo settings not recorded)" $(TUNE_ARGS)
+	  -label "$$(cat $(TUNE_DATA).settings 2>/dev/null || echo settings not recorded)" \
+	  -without $(TUNE_WITHOUT) $(TUNE_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(PGO_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)
