@@ -327,22 +327,27 @@ test-windows-integration: build windows
 # of the TUNE_SEARCH search (design or strong) play the gauntlet's openings
 # with a few random moves after them, each move searched to TUNE_NODES
 # nodes, until TUNE_GAMES games are played (or TUNE_MINUTES have passed, if
-# not 0), and write the quiet positions with each game's result to
+# not 0; TUNE_FIRST=F plays only games F..TUNE_GAMES-1, whose positions
+# joined with those of a run of F games make the file of TUNE_GAMES), and write the quiet positions with each game's result to
 # $(TUNE_DATA) (one "FEN result" line each, sorted). Each game depends only
 # on its number and TUNE_SEED, so the same TUNE_GAMES, TUNE_NODES,
 # TUNE_SEARCH and TUNE_SEED give the same file with any number of workers;
 # the games are played without the endgame tables. The defaults are the
 # settings of the shipped weights' data. make tune fits the
 # weights to that file (ketril_tune, tools/tune.cpp) and writes
-# src/eval/strong_weights.h.
+# src/eval/strong_weights.h; the groups TUNE_WITHOUT names stay at 0 in the
+# fit (king: the pair, tempo and structure, which the engine weighs 0, are
+# fitted with the rest, as the shipped weights were).
 TUNE_WORKERS ?= 4
 TUNE_NODES   ?= 10000
-TUNE_GAMES   ?= 30000
+TUNE_GAMES   ?= 60000
+TUNE_FIRST   ?= 0
 TUNE_MINUTES ?= 0
 TUNE_SEED    ?= 1
 TUNE_SEARCH  ?= design
 TUNE_DIR     ?= $(BUILD_DIR)/tune
 TUNE_DATA    ?= $(TUNE_DIR)/positions.txt
+TUNE_WITHOUT ?= king
 TUNE_ARGS    ?=
 # each worker's bound in seconds: its minutes and ten more, or six hours
 TUNE_TIMEOUT := $(if $(filter 0,$(TUNE_MINUTES)),21600,$$(( $(TUNE_MINUTES) * 60 + 600 )))
@@ -351,20 +356,21 @@ tune-data: build
 	rm -f $(TUNE_DIR)/worker-*
 	@pids=; for i in $$(seq 0 $$(($(TUNE_WORKERS) - 1))); do \
 	  timeout $(TUNE_TIMEOUT) $(BUILD_DIR)/ketril_tune_data -worker $$i -workers $(TUNE_WORKERS) \
-	    -games $(TUNE_GAMES) -minutes $(TUNE_MINUTES) -nodes $(TUNE_NODES) -seed $(TUNE_SEED) -search $(TUNE_SEARCH) \
+	    -games $(TUNE_GAMES) -first $(TUNE_FIRST) -minutes $(TUNE_MINUTES) -nodes $(TUNE_NODES) -seed $(TUNE_SEED) -search $(TUNE_SEARCH) \
 	    -openings tests/gauntlet/openings.txt -out $(TUNE_DIR)/worker-$$i.txt > $(TUNE_DIR)/worker-$$i.log & \
 	  pids="$$pids $$!"; \
 	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
 	cat $(TUNE_DIR)/worker-*.log; exit $$status
 	cat $(TUNE_DIR)/worker-*.txt | LC_ALL=C sort > $(TUNE_DATA)
-	echo "make tune-data TUNE_SEARCH=$(TUNE_SEARCH) TUNE_NODES=$(TUNE_NODES) TUNE_GAMES=$(TUNE_GAMES) TUNE_SEED=$(TUNE_SEED)$(if $(filter 0,$(TUNE_MINUTES)),, TUNE_MINUTES=$(TUNE_MINUTES))" > $(TUNE_DATA).settings
+	echo "make tune-data TUNE_SEARCH=$(TUNE_SEARCH) TUNE_NODES=$(TUNE_NODES) TUNE_GAMES=$(TUNE_GAMES) TUNE_SEED=$(TUNE_SEED)$(if $(filter 0,$(TUNE_FIRST)),, TUNE_FIRST=$(TUNE_FIRST))$(if $(filter 0,$(TUNE_MINUTES)),, TUNE_MINUTES=$(TUNE_MINUTES))" > $(TUNE_DATA).settings
 	@echo "$$(wc -l < $(TUNE_DATA)) positions in $(TUNE_DATA)"
 
 # The header names the settings that made the data (tune-data writes them
 # beside it) unless TUNE_ARGS gives a -label of its own.
 tune: build
 	$(BUILD_DIR)/ketril_tune -data $(TUNE_DATA) -out src/eval/strong_weights.h \
-	  -label "$$(cat $(TUNE_DATA).settings 2>/dev/null || echo settings not recorded)" $(TUNE_ARGS)
+	  -label "$$(cat $(TUNE_DATA).settings 2>/dev/null || echo settings not recorded)" \
+	  -without $(TUNE_WITHOUT) $(TUNE_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(PGO_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR) $(WINDOWS_TEST_DIR)

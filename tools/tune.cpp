@@ -281,9 +281,15 @@ int main(int argc, char **argv) {
         }
     const double k = fit_k(train, start, 1e-4, 0.1);
     const double held_before = fit_loss(held, start, k);
+    // the header as the engine weighs it: its rejected groups count 0
+    std::vector<double> engine_w = old_w;
+    for (int f = 0; f < strong_feature_count; ++f)
+        if (strong_feature_in_groups(f, strong_rejected_groups))
+            engine_w[2 * f] = engine_w[2 * f + 1] = 0;
     std::printf("K = %.6f per centipawn; loss of the starting weights: train %.6f, held-out %.6f; "
-                "of the header's: held-out %.6f\n",
-                k, fit_loss(train, start, k), held_before, fit_loss(held, old_w, k));
+                "of the header's: held-out %.6f (%.6f as the engine weighs it)\n",
+                k, fit_loss(train, start, k), held_before, fit_loss(held, old_w, k),
+                fit_loss(held, engine_w, k));
 
     if (o.fix_material) {
         // the scale of the values stays the engine's (a pawn 100): the search's

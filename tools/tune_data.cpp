@@ -3,10 +3,12 @@
 // evaluation's weights are fitted to (ketril_tune).
 //
 //   ketril_tune_data -openings tests/gauntlet/openings.txt -out FILE
-//                    [-games N] [-minutes M] [-nodes N] [-worker I -workers K]
-//                    [-seed S] [-search design|strong]
+//                    [-games N] [-first F] [-minutes M] [-nodes N]
+//                    [-worker I -workers K] [-seed S] [-search design|strong]
 //
-// Game g (g = I, I + K, I + 2K, ... below N, while M minutes last) starts
+// Game g (g = F + I, F + I + K, F + I + 2K, ... below N, while M minutes
+// last; F is 0 unless given, and a run from F adds games F..N-1 to the data
+// of an earlier run of F games with the same settings) starts
 // from opening g modulo the number of lines, then plays a few random moves
 // (2 to 4, drawn among the moves that keep the balance within a margin of the
 // best one by a quiescence look), so that no two games are alike; from there
@@ -60,6 +62,7 @@ struct Options {
     const char *openings = "tests/gauntlet/openings.txt";
     const char *out = nullptr;
     long games = 1000000;
+    long first = 0;     // the number of the first game played
     double minutes = 0; // 0: no time limit
     long nodes = 20000;
     int worker = 0;
@@ -316,6 +319,8 @@ bool read_options(int argc, char **argv, Options *o) {
             o->out = v;
         else if (std::strcmp(a, "-games") == 0)
             o->games = std::atol(v);
+        else if (std::strcmp(a, "-first") == 0)
+            o->first = std::atol(v);
         else if (std::strcmp(a, "-minutes") == 0)
             o->minutes = std::atof(v);
         else if (std::strcmp(a, "-nodes") == 0)
@@ -334,7 +339,7 @@ bool read_options(int argc, char **argv, Options *o) {
             return false;
     }
     return o->out != nullptr && o->workers >= 1 && o->worker >= 0 && o->worker < o->workers &&
-           o->nodes > 0;
+           o->nodes > 0 && o->first >= 0;
 }
 
 } // namespace
@@ -343,7 +348,7 @@ int main(int argc, char **argv) {
     Options options;
     if (!read_options(argc, argv, &options)) {
         std::fprintf(stderr, "usage: ketril_tune_data -out FILE [-openings FILE] [-games N] "
-                             "[-minutes M] [-nodes N] [-worker I -workers K] [-seed S] "
+                             "[-first F] [-minutes M] [-nodes N] [-worker I -workers K] [-seed S] "
                              "[-search design|strong]\n");
         return 1;
     }
@@ -368,7 +373,7 @@ int main(int argc, char **argv) {
     search_choice = options.search;
     const auto start = std::chrono::steady_clock::now();
     long games = 0, positions = 0;
-    for (long g = options.worker; g < options.games; g += options.workers) {
+    for (long g = options.first + options.worker; g < options.games; g += options.workers) {
         if (options.minutes > 0) {
             const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
             if (spent.count() > options.minutes * 60) break;
