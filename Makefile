@@ -328,7 +328,8 @@ test-windows-integration: build windows
 # with a few random moves after them, each move searched to TUNE_NODES
 # nodes, until TUNE_GAMES games are played (or TUNE_MINUTES have passed, if
 # not 0; TUNE_FIRST=F plays only games F..TUNE_GAMES-1, whose positions
-# joined with those of a run of F games make the file of TUNE_GAMES), and write the quiet positions with each game's result to
+# joined with those of a run of F games make the file of TUNE_GAMES), and
+# write the quiet positions with each game's result to
 # $(TUNE_DATA) (one "FEN result" line each, sorted). Each game depends only
 # on its number and TUNE_SEED, so the same TUNE_GAMES, TUNE_NODES,
 # TUNE_SEARCH and TUNE_SEED give the same file with any number of workers;

@@ -2,8 +2,9 @@
 # the worker that plays them nor on the games it played before: game 7 alone,
 # game 3 alone and games 3 and 7 in one worker (7 after 3) must write the
 # same positions, as must a run from game 3 on (-first 3: games 3 and 7 with
-# 4 workers, the run that adds games to earlier data), and game 7 must write the position of the shipped data
-# (tests/data/tune_sample.txt) that it wrote when that data was made.
+# 4 workers, the run that adds games to earlier data), and game 7 must write
+# the position of the shipped data (tests/data/tune_sample.txt) that it wrote
+# when that data was made.
 #   cmake -DTOOL=ketril_tune_data -DOPENINGS=openings.txt -DOUT=dir -P tune_data_games.cmake
 file(MAKE_DIRECTORY ${OUT})
 # game g is played by worker g modulo the workers: with 8 workers worker 3
